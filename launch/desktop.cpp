@@ -1,0 +1,59 @@
+#include "launch/desktop.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "platform/desktop_entry.h"
+
+namespace quovan {
+
+namespace {
+
+std::string executableFolder() {
+    char buffer[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n <= 0) return {};
+    std::string path(buffer, static_cast<std::size_t>(n));
+    return path.substr(0, path.rfind('/'));
+}
+
+std::vector<std::string> moduleCandidates() {
+    const std::string folder = executableFolder();
+    return {folder + "/" + DESKTOP_MODULE, folder + "/../lib/quovan-hub/" + DESKTOP_MODULE};
+}
+
+}  // namespace
+
+int startDesktop(const Settings& settings, const TestHooks& hooks, int argc, char** argv, Io io) {
+    void* module = nullptr;
+    std::string lastError = "not found";
+    for (const auto& candidate : moduleCandidates()) {
+        if (::access(candidate.c_str(), F_OK) != 0) continue;
+        module = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (module != nullptr) break;
+        lastError = ::dlerror();
+    }
+    auto entry = module ? reinterpret_cast<QuovanDesktopMain>(::dlsym(module, QUOVAN_DESKTOP_ENTRY))
+                        : nullptr;
+    if (entry == nullptr) {
+        putLine(io.err,
+                std::string("quovan-hub: the desktop face is not available in this build (") +
+                    DESKTOP_MODULE + ": " + lastError + ")");
+        return DESKTOP_UNAVAILABLE;
+    }
+    QuovanDesktopSettings c{};
+    c.abi = QUOVAN_DESKTOP_ABI;
+    c.hub = settings.HUB.text.c_str();
+    c.userAgent = settings.USER_AGENT.c_str();
+    for (std::size_t i = 0; i < settings.INSIDE.size(); ++i)
+        c.inside[i] = settings.INSIDE[i].c_str();
+    c.panelWidth = settings.PANEL_WIDTH;
+    c.openLog = hooks.openLog.empty() ? nullptr : hooks.openLog.c_str();
+    return entry(&c, argc, argv);
+}
+
+}  // namespace quovan

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+#include "launch/io.h"
+#include "launch/settings.h"
+
+namespace quovan {
+
+// Test-build additions to the settings; empty in the shipped executable.
+struct TestHooks {
+    std::string openLog;
+};
+
+// The file name of the desktop module, which only the desktop path loads.
+inline constexpr const char* DESKTOP_MODULE = "quovan-hub-desktop.so";
+
+// Exit status when the desktop face cannot be loaded: none of the command statuses.
+inline constexpr int DESKTOP_UNAVAILABLE = 69;
+
+// Loads the desktop module from beside the executable (or its lib folder) and runs it.
+int startDesktop(const Settings& settings, const TestHooks& hooks, int argc, char** argv, Io io);
+
+}  // namespace quovan

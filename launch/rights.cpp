@@ -1,0 +1,9 @@
+#include "launch/rights.h"
+
+namespace quovan {
+
+std::string rights() {
+    return "{}";
+}
+
+}  // namespace quovan

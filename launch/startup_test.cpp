@@ -1,0 +1,23 @@
+// Test executable only: QUOVAN_TEST_HUB points the app at a local hub (http allowed), and
+// QUOVAN_TEST_OPEN_LOG records the URLs it would hand to the system.
+
+#include <cstdlib>
+
+#include "launch/startup.h"
+
+namespace quovan {
+
+std::optional<Settings> startupSettings(std::string_view builtInHub, std::string& error) {
+    if (const char* hub = std::getenv("QUOVAN_TEST_HUB"); hub != nullptr && *hub != '\0') {
+        return makeTestSettings(hub, error);
+    }
+    return makeSettings(builtInHub, error);
+}
+
+TestHooks startupHooks() {
+    TestHooks hooks;
+    if (const char* log = std::getenv("QUOVAN_TEST_OPEN_LOG")) hooks.openLog = log;
+    return hooks;
+}
+
+}  // namespace quovan

@@ -1,0 +1,26 @@
+#pragma once
+// The one door between the executable and the desktop module. A C interface on purpose: the two
+// sides are linked separately (the executable carries its own C++ runtime), so no C++ object may
+// cross.
+
+extern "C" {
+
+#define QUOVAN_DESKTOP_ABI 1
+#define QUOVAN_DESKTOP_ENTRY "quovan_desktop_main"
+
+struct QuovanDesktopSettings {
+    int abi;          // QUOVAN_DESKTOP_ABI
+    const char* hub;  // the start address, already checked
+    const char* userAgent;
+    const char* inside[3];  // the hosts whose pages stay in the window
+    double panelWidth;
+    // Test builds only (null in the shipped executable): a file that records the URLs the app
+    // would hand to the system instead of opening them.
+    const char* openLog;
+};
+
+// Runs the desktop face until it quits; answers the process's exit status.
+typedef int (*QuovanDesktopMain)(const struct QuovanDesktopSettings* settings, int argc,
+                                 char** argv);
+
+}  // extern "C"
