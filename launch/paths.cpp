@@ -1,0 +1,105 @@
+#include "launch/paths.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <deque>
+#include <vector>
+
+namespace quovan {
+
+namespace {
+
+// The same bound the kernel puts on a chain of links; a loop never settles.
+constexpr int kMaxLinks = 40;
+
+void pushComponents(std::string_view path, std::deque<std::string>& into, bool front) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const auto slash = path.find('/', start);
+        const auto end = slash == std::string_view::npos ? path.size() : slash;
+        if (end > start) parts.emplace_back(path.substr(start, end - start));
+        if (slash == std::string_view::npos) break;
+        start = slash + 1;
+    }
+    if (front) {
+        into.insert(into.begin(), parts.begin(), parts.end());
+    } else {
+        into.insert(into.end(), parts.begin(), parts.end());
+    }
+}
+
+std::optional<std::string> workingDirectory() {
+    std::vector<char> buffer(PATH_MAX);
+    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE) return std::nullopt;
+        buffer.resize(buffer.size() * 2);
+    }
+    return std::string(buffer.data());
+}
+
+std::optional<std::string> readLink(const std::string& path, std::size_t size) {
+    std::string target(size > 0 ? size + 1 : PATH_MAX, '\0');
+    for (;;) {
+        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        if (n < 0) return std::nullopt;
+        if (static_cast<std::size_t>(n) < target.size()) {
+            target.resize(static_cast<std::size_t>(n));
+            return target;
+        }
+        target.resize(target.size() * 2);
+    }
+}
+
+}  // namespace
+
+std::string lastPathComponent(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    if (path == "/") return "/";
+    const auto slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::optional<std::string> resolvedPath(std::string_view path) {
+    std::deque<std::string> pending;
+    if (!path.starts_with('/')) {
+        auto cwd = workingDirectory();
+        if (!cwd) return std::nullopt;
+        pushComponents(*cwd, pending, false);
+    }
+    pushComponents(path, pending, false);
+
+    std::string resolved;  // "" stands for "/"
+    bool onDisk = true;    // whether `resolved` still names something that exists
+    int links = 0;
+    while (!pending.empty()) {
+        std::string name = std::move(pending.front());
+        pending.pop_front();
+        if (name == ".") continue;
+        if (name == "..") {
+            resolved.erase(resolved.empty() ? 0 : resolved.rfind('/'));
+            continue;
+        }
+        std::string next = resolved + "/" + name;
+        struct stat info {};
+        if (onDisk && ::lstat(next.c_str(), &info) == 0) {
+            if (S_ISLNK(info.st_mode) && links < kMaxLinks) {
+                ++links;
+                if (auto target = readLink(next, static_cast<std::size_t>(info.st_size))) {
+                    if (target->starts_with('/')) resolved.clear();
+                    pushComponents(*target, pending, true);
+                    continue;
+                }
+            }
+        } else {
+            // Nothing beneath a missing name can be a link; keep the rest as written.
+            onDisk = false;
+        }
+        resolved = std::move(next);
+    }
+    return resolved.empty() ? "/" : resolved;
+}
+
+}  // namespace quovan

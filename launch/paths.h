@@ -1,0 +1,19 @@
+#pragma once
+// Path handling for the script runner's allow-list.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quovan {
+
+// The text after the last "/", a trailing "/" ignored: "/usr/bin/node/" gives "node".
+std::string lastPathComponent(std::string_view path);
+
+// An absolute path with every symbolic link and every "." and ".." resolved, and no trailing "/".
+// A relative path is taken against the current working directory; "~" is an ordinary name. The
+// part of the path that exists is resolved on disk; whatever lies beyond it is kept as written
+// (with "." and ".." still applied). Nothing when the working directory cannot be known.
+std::optional<std::string> resolvedPath(std::string_view path);
+
+}  // namespace quovan

@@ -1,0 +1,215 @@
+#pragma once
+// The native objects the core drives: application, window, title-bar button, status item, menu,
+// timer, screens and panels. The core makes every decision; an implementation only carries out.
+// Implementations: platform/gtk (GTK 3) and platform/fake (records every call, for tests).
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/geometry.h"
+
+namespace quovan::platform {
+
+class Window;
+
+// A press as the overlay sees it. `location` is in the coordinates of the overlay's superview;
+// the rest lets the platform start a real window move from the same press.
+struct PressEvent {
+    Point location;
+    int clickCount = 1;
+    int button = 1;
+    double rootX = 0;
+    double rootY = 0;
+    unsigned time = 0;
+};
+
+// A transparent view over the web view that may claim presses (the title strips).
+class Overlay {
+  public:
+    virtual ~Overlay() = default;
+    // Called by the view it is added to; `window` is the window that view is in (may be null).
+    virtual void didMoveToSuperview(bool hasSuperview, Window* window) = 0;
+    virtual void setFrame(Rect frame) = 0;
+    // True when the overlay takes the press at `pointInSuperview`; otherwise it reaches the page.
+    virtual bool hitTest(Point pointInSuperview) const = 0;
+    virtual void mouseDown(const PressEvent& event) = 0;
+};
+
+enum class WindowLevel { normal = 0, floating = 3 };
+
+struct Screen {
+    Rect frame;
+    Rect visibleFrame;  // without panels and docks: the work area
+    friend bool operator==(const Screen&, const Screen&) = default;
+};
+
+// Style mask bits of a window, as the launch sequence asks for them.
+inline constexpr unsigned kWindowTitled = 0x1;
+inline constexpr unsigned kWindowClosable = 0x2;
+inline constexpr unsigned kWindowMiniaturizable = 0x4;
+inline constexpr unsigned kWindowResizable = 0x8;
+inline constexpr unsigned kWindowFullSizeContentView = 0x8000;
+
+class Button {
+  public:
+    virtual ~Button() = default;
+    virtual void setTitle(const std::string& title) = 0;
+    virtual std::string title() const = 0;
+    virtual void setBezelStyle(int style) = 0;
+    virtual void setToolTip(const std::string& toolTip) = 0;
+    virtual void setFrame(Rect frame) = 0;
+};
+
+// A view shown inside the window's title bar.
+class TitlebarAccessory {
+  public:
+    virtual ~TitlebarAccessory() = default;
+    virtual void addSubview(Button& button) = 0;
+    virtual void setLayoutAttribute(int attribute) = 0;  // 6: the trailing end
+};
+
+class WebView;
+
+struct AlertSpec {
+    std::string messageText;
+    std::vector<std::string> buttons;  // empty: the platform's single default button
+};
+inline constexpr int kModalResponseOK = 1;
+inline constexpr int kAlertFirstButtonReturn = 1000;
+
+struct OpenPanelOptions {
+    bool allowsMultipleSelection = false;
+    bool canChooseDirectories = false;
+};
+
+class Window {
+  public:
+    virtual ~Window() = default;
+    virtual void setTitle(const std::string& title) = 0;
+    virtual void setTitlebarAppearsTransparent(bool transparent) = 0;
+    virtual void setContentView(WebView& view) = 0;
+    virtual void setReleasedWhenClosed(bool released) = 0;
+    virtual void center() = 0;
+    // Restores a frame saved under the name, if any, and saves the frame under it from now on.
+    virtual void setFrameAutosaveName(const std::string& name) = 0;
+    virtual void setCollectionBehavior(unsigned behavior) = 0;
+    virtual void addTitlebarAccessory(TitlebarAccessory& accessory) = 0;
+    virtual void makeKeyAndOrderFront() = 0;
+    virtual bool isVisible() const = 0;
+    virtual bool isKeyWindow() const = 0;
+
+    virtual Rect frame() const = 0;
+    virtual void setFrame(Rect frame, bool display, bool animate) = 0;
+    virtual void setLevel(WindowLevel level) = 0;
+    virtual std::optional<Screen> screen() const = 0;  // the screen the window is on, if any
+
+    virtual void performWindowDrag(const PressEvent& event) = 0;
+    virtual void performZoom() = 0;
+    virtual void performMiniaturize() = 0;
+    virtual bool respondsToZoomFill() const = 0;
+    virtual void performZoomFill() = 0;
+
+    // Sheets: `done` runs when the user ends them.
+    virtual void beginOpenPanel(
+        const OpenPanelOptions& options,
+        std::function<void(int response, std::vector<std::string> urls)> done) = 0;
+    virtual void beginAlert(const AlertSpec& alert, std::function<void(int response)> done) = 0;
+};
+
+class StatusButton {
+  public:
+    virtual ~StatusButton() = default;
+    // Answers false when the platform has no such symbol (the button then has no image).
+    virtual bool setImage(const std::string& symbolName,
+                          const std::string& accessibilityDescription) = 0;
+    virtual void setImagePosition(int position) = 0;  // 7: image before the title
+    virtual void setAction(std::function<void()> action) = 0;
+    virtual void setTitle(const std::string& title) = 0;
+};
+
+class StatusItem {
+  public:
+    virtual ~StatusItem() = default;
+    virtual StatusButton* button() = 0;  // may be absent
+};
+
+// Modifier masks of menu key equivalents. Command is the platform's main shortcut modifier
+// (Control on Linux).
+inline constexpr unsigned long kCommandKeyMask = 0x100000;
+inline constexpr unsigned long kShiftKeyMask = 0x20000;
+
+struct Menu;
+
+struct MenuItem {
+    bool separator = false;
+    std::string title;
+    std::string action;  // the action's name, e.g. "terminate:" or "toggleCollapse"
+    std::string keyEquivalent;
+    unsigned long modifierMask = kCommandKeyMask;
+    // Set for items aimed at the app; empty items go to the platform's own handling of `action`
+    // (the application, the focused page element or the key window).
+    std::function<void()> target;
+    std::shared_ptr<Menu> submenu;
+};
+
+struct Menu {
+    std::string title;
+    std::vector<MenuItem> items;
+};
+
+class ApplicationDelegate {
+  public:
+    virtual ~ApplicationDelegate() = default;
+    virtual void applicationDidFinishLaunching() = 0;
+    virtual bool applicationShouldHandleReopen(bool hasVisibleWindows) = 0;
+};
+
+class Application {
+  public:
+    virtual ~Application() = default;
+    virtual void setDelegate(ApplicationDelegate* delegate) = 0;
+    virtual void setActivationPolicyRegular() = 0;
+    // Runs the event loop until the application quits; answers the exit status.
+    virtual int run() = 0;
+    virtual void activateIgnoringOtherApps(bool ignore) = 0;
+    virtual bool isActive() const = 0;
+    virtual void setMainMenu(const Menu& menu) = 0;
+    // The launcher (dock) icon's badge; nothing removes it.
+    virtual void setDockBadgeLabel(const std::optional<std::string>& label) = 0;
+};
+
+class Timer {
+  public:
+    virtual ~Timer() = default;
+};
+
+class WebView;
+struct WebViewConfiguration;
+
+// Makes the native objects.
+class Platform {
+  public:
+    virtual ~Platform() = default;
+    virtual Application& application() = 0;
+    virtual std::unique_ptr<WebView> makeWebView(Rect frame,
+                                                 const WebViewConfiguration& configuration) = 0;
+    virtual std::unique_ptr<Window> makeWindow(Rect contentRect, unsigned styleMask) = 0;
+    virtual std::unique_ptr<Button> makeButton(const std::string& title,
+                                               std::function<void()> action) = 0;
+    virtual std::unique_ptr<TitlebarAccessory> makeTitlebarAccessory(Rect viewFrame) = 0;
+    virtual std::unique_ptr<StatusItem> makeStatusItem(double length) = 0;
+    virtual std::optional<Screen> mainScreen() const = 0;
+    // Fires every `seconds` on the main loop until the returned timer goes away.
+    virtual std::unique_ptr<Timer> scheduleRepeatingTimer(double seconds,
+                                                          std::function<void()> fire) = 0;
+    // The user's choice for a setting of the desktop, by name (e.g. "AppleActionOnDoubleClick").
+    virtual std::optional<std::string> userDefaultString(const std::string& key) const = 0;
+    // Hands a URL to the system's default application for its scheme.
+    virtual void openUrl(const std::string& url) = 0;
+    virtual std::optional<std::string> downloadsDirectory() const = 0;
+};
+
+}  // namespace quovan::platform

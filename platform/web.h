@@ -1,0 +1,130 @@
+#pragma once
+// The web view as the core sees it, and the plain values that the engine's callbacks become
+// before they reach the core.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/geometry.h"
+
+namespace quovan::platform {
+
+class Overlay;
+
+// The frame a navigation or message comes from (or is aimed at).
+struct FrameInfo {
+    bool isMainFrame = true;
+    std::optional<std::string> originHost;  // the host of the frame's security origin
+};
+
+enum class NavigationType {
+    linkActivated = 0,
+    formSubmitted,
+    backForward,
+    reload,
+    formResubmitted,
+    other
+};
+
+struct NavigationAction {
+    bool shouldPerformDownload = false;
+    std::optional<std::string> url;        // the request's URL, when it has one
+    std::optional<FrameInfo> targetFrame;  // absent when a new window is asked for
+    NavigationType navigationType = NavigationType::other;
+};
+
+struct NavigationResponse {
+    bool canShowMimeType = true;
+};
+
+enum class NavigationActionPolicy { cancel = 0, allow = 1, download = 2 };
+enum class NavigationResponsePolicy { allow = 1, download = 2 };
+
+struct ScriptMessage {
+    std::string name;
+    std::optional<FrameInfo> frame;  // absent when the sender could not be established
+    nlohmann::json body;             // the posted value, converted from the page's script value
+};
+
+struct OpenPanelParameters {
+    bool allowsMultipleSelection = false;
+    bool allowsDirectories = false;
+};
+
+enum class PermissionDecision { prompt = 0, grant = 1, deny = 2 };
+
+struct UrlRequest {
+    std::string url;
+    int cachePolicy = 0;  // 0: the protocol's own cache rules
+    double timeoutSeconds = 60;
+};
+
+// What the page's engine asks of the app about navigations and downloads.
+class NavigationDelegate {
+  public:
+    virtual ~NavigationDelegate() = default;
+    virtual NavigationActionPolicy decidePolicyForNavigationAction(const NavigationAction&) = 0;
+    virtual NavigationResponsePolicy decidePolicyForNavigationResponse(
+        const NavigationResponse&) = 0;
+    virtual void didCommitNavigation() = 0;
+    // A navigation became a download: answers the file path to write it to, or nothing to cancel.
+    virtual std::optional<std::string> decideDownloadDestination(
+        const std::string& suggestedFilename) = 0;
+    // The download at that destination ended (finished or failed).
+    virtual void downloadDidEnd(const std::string& destination, bool finished) = 0;
+};
+
+// What the page asks of the app that needs the user: new windows, pickers, dialogs, media.
+class UIDelegate {
+  public:
+    virtual ~UIDelegate() = default;
+    // Never opens a window; the app may load the request in the one web view instead.
+    virtual void createWebView(const NavigationAction&) = 0;
+    virtual void runOpenPanel(
+        const OpenPanelParameters&,
+        std::function<void(std::optional<std::vector<std::string>>)> done) = 0;
+    virtual void runJavaScriptAlert(const std::string& message, std::function<void()> done) = 0;
+    virtual void runJavaScriptConfirm(const std::string& message,
+                                      std::function<void(bool)> done) = 0;
+    virtual PermissionDecision requestMediaCapturePermission(const FrameInfo& origin) = 0;
+};
+
+class ScriptMessageHandler {
+  public:
+    virtual ~ScriptMessageHandler() = default;
+    virtual void didReceiveScriptMessage(const ScriptMessage&) = 0;
+};
+
+// Made before the web view; the view keeps to it for its whole life.
+struct WebViewConfiguration {
+    bool persistentDataStore = false;  // cookies and site data outlive the process
+    bool elementFullscreenEnabled = false;
+    std::vector<std::string> scriptMessageHandlerNames;
+    ScriptMessageHandler* scriptMessageHandler = nullptr;
+};
+
+class WebView {
+  public:
+    virtual ~WebView() = default;
+    virtual void setCustomUserAgent(const std::string& userAgent) = 0;
+    virtual void setNavigationDelegate(NavigationDelegate* delegate) = 0;
+    virtual void setUIDelegate(UIDelegate* delegate) = 0;
+    virtual void setAllowsBackForwardNavigationGestures(bool allow) = 0;
+    virtual Rect bounds() const = 0;
+    // Lays a transparent overlay over the page; `autoresizingMask` 18 makes it follow the view.
+    virtual void addSubview(Overlay& overlay, Rect frame, unsigned autoresizingMask) = 0;
+    virtual void loadRequest(const UrlRequest& request) = 0;
+    virtual void reload() = 0;
+    virtual bool canGoBack() const = 0;
+    virtual void goBack() = 0;
+    // Runs a script in the page. `done` (may be empty) gets the result when it is a string, and
+    // nothing for any other result or an error.
+    virtual void evaluateJavaScript(const std::string& script,
+                                    std::function<void(std::optional<std::string>)> done) = 0;
+};
+
+}  // namespace quovan::platform

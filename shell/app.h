@@ -1,0 +1,83 @@
+#pragma once
+// The one application delegate: builds the desktop face at launch and owns it for the life of
+// the process. It is also the web view's navigation, UI and download delegate and the handler of
+// the page's title-bar messages; those operations live in web/ and strips/ by topic.
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "launch/settings.h"
+#include "platform/ui.h"
+#include "platform/web.h"
+#include "strips/title_strips.h"
+
+namespace quovan {
+
+class App : public platform::ApplicationDelegate,
+            public platform::NavigationDelegate,
+            public platform::UIDelegate,
+            public platform::ScriptMessageHandler {
+  public:
+    App(const Settings& settings, platform::Platform& platform);
+    ~App() override;
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    // Application (shell/app.cpp)
+    void applicationDidFinishLaunching() override;
+    bool applicationShouldHandleReopen(bool hasVisibleWindows) override;
+
+    // Actions
+    void reloadPage();
+    void goBack();
+    void statusClicked();
+    void toggleCollapse();  // shell/panel.cpp
+
+    void buildMenu();   // shell/menu.cpp
+    void readUnread();  // shell/unread.cpp
+
+    // Navigation policy (web/navigation.cpp) and downloads (web/downloads.cpp)
+    platform::NavigationActionPolicy decidePolicyForNavigationAction(
+        const platform::NavigationAction& action) override;
+    platform::NavigationResponsePolicy decidePolicyForNavigationResponse(
+        const platform::NavigationResponse& response) override;
+    void didCommitNavigation() override;
+    std::optional<std::string> decideDownloadDestination(
+        const std::string& suggestedFilename) override;
+    void downloadDidEnd(const std::string& destination, bool finished) override;
+
+    // New windows (web/navigation.cpp); panels and permissions (web/panels.cpp)
+    void createWebView(const platform::NavigationAction& action) override;
+    void runOpenPanel(const platform::OpenPanelParameters& parameters,
+                      std::function<void(std::optional<std::vector<std::string>>)> done) override;
+    void runJavaScriptAlert(const std::string& message, std::function<void()> done) override;
+    void runJavaScriptConfirm(const std::string& message, std::function<void(bool)> done) override;
+    platform::PermissionDecision requestMediaCapturePermission(
+        const platform::FrameInfo& origin) override;
+
+    // Title strip messages (strips/messages.cpp)
+    void didReceiveScriptMessage(const platform::ScriptMessage& message) override;
+
+    // State, in the order the desktop face builds it. Empty until launch, then set for good.
+    std::unique_ptr<platform::Window> window;
+    std::unique_ptr<platform::WebView> web;
+    std::unique_ptr<platform::StatusItem> status;
+    std::unique_ptr<platform::Button> collapseButton;
+    bool collapsed = false;
+    std::optional<platform::Rect> fullFrame;
+    std::unique_ptr<platform::Timer> unreadTimer;
+    TitleStrips strips;
+
+  private:
+    const Settings& settings_;
+    platform::Platform& platform_;
+    std::unique_ptr<platform::TitlebarAccessory> accessory_;
+    // Download destinations handed out and not yet ended: never handed out twice.
+    std::set<std::string> reservedDownloads_;
+    // Completions that may outlive the App hold this weakly and do nothing once it is gone.
+    std::shared_ptr<App*> self_;
+};
+
+}  // namespace quovan

@@ -1,0 +1,7 @@
+#include "shell/app.h"
+
+namespace quovan {
+
+void App::readUnread() {}
+
+}  // namespace quovan
