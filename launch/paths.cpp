@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <deque>
 #include <vector>
@@ -72,7 +73,6 @@ std::optional<std::string> resolvedPath(std::string_view path) {
     pushComponents(path, pending, false);
 
     std::string resolved;  // "" stands for "/"
-    bool onDisk = true;    // whether `resolved` still names something that exists
     int links = 0;
     while (!pending.empty()) {
         std::string name = std::move(pending.front());
@@ -84,18 +84,14 @@ std::optional<std::string> resolvedPath(std::string_view path) {
         }
         std::string next = resolved + "/" + name;
         struct stat info {};
-        if (onDisk && ::lstat(next.c_str(), &info) == 0) {
-            if (S_ISLNK(info.st_mode) && links < kMaxLinks) {
-                ++links;
-                if (auto target = readLink(next, static_cast<std::size_t>(info.st_size))) {
-                    if (target->starts_with('/')) resolved.clear();
-                    pushComponents(*target, pending, true);
-                    continue;
-                }
+        // A name that does not exist is kept as written.
+        if (::lstat(next.c_str(), &info) == 0 && S_ISLNK(info.st_mode) && links < kMaxLinks) {
+            ++links;
+            if (auto target = readLink(next, static_cast<std::size_t>(info.st_size))) {
+                if (target->starts_with('/')) resolved.clear();
+                pushComponents(*target, pending, true);
+                continue;
             }
-        } else {
-            // Nothing beneath a missing name can be a link; keep the rest as written.
-            onDisk = false;
         }
         resolved = std::move(next);
     }
