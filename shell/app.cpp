@@ -1,6 +1,25 @@
 #include "shell/app.h"
 
+#include "shell/contract.h"
+
 namespace quovan {
+
+namespace {
+
+// Window style: titled, closable, miniaturizable, resizable, content under the title bar.
+constexpr unsigned kWindowStyle = platform::kWindowTitled | platform::kWindowClosable |
+                                  platform::kWindowMiniaturizable | platform::kWindowResizable |
+                                  platform::kWindowFullSizeContentView;
+// Moves to the active workspace when activated (0x2); may become a full-screen window (0x80).
+constexpr unsigned kCollectionBehavior = 0x82;
+constexpr unsigned kResizeWithSuperview = 18;  // width sizable (2) + height sizable (16)
+constexpr int kRecessedBezel = 13;
+constexpr int kTrailingEnd = 6;
+constexpr int kImageLeading = 7;
+constexpr double kVariableLength = -1;
+constexpr double kUnreadInterval = 5;
+
+}  // namespace
 
 App::App(const Settings& settings, platform::Platform& platform)
     : strips(platform),
@@ -10,12 +29,87 @@ App::App(const Settings& settings, platform::Platform& platform)
 
 App::~App() = default;
 
-void App::applicationDidFinishLaunching() {}
+std::function<void()> App::weakAction(void (App::*action)()) const {
+    return [self = std::weak_ptr<App*>(self_), action] {
+        if (auto app = self.lock()) ((*app)->*action)();
+    };
+}
+
+void App::applicationDidFinishLaunching() {
+    // Web view
+    platform::WebViewConfiguration configuration;
+    configuration.persistentDataStore = true;
+    configuration.elementFullscreenEnabled = true;
+    configuration.scriptMessageHandlerNames.emplace_back(contract::kTitlebarMessage);
+    configuration.scriptMessageHandler = this;
+    web = platform_.makeWebView(platform::Rect{}, configuration);
+    web->setCustomUserAgent(settings_.USER_AGENT);
+    web->setNavigationDelegate(this);
+    web->setUIDelegate(this);
+    web->setAllowsBackForwardNavigationGestures(true);
+
+    // Window
+    window = platform_.makeWindow(platform::Rect{0, 0, 1280, 820}, kWindowStyle);
+    window->setTitle(std::string(contract::kWindowTitle));
+    window->setTitlebarAppearsTransparent(false);
+    window->setContentView(*web);
+    const platform::Rect bounds = web->bounds();
+    strips.setFrame(bounds);
+    web->addSubview(strips, bounds, kResizeWithSuperview);
+    window->setReleasedWhenClosed(false);
+    window->center();
+    window->setFrameAutosaveName(std::string(contract::kFrameAutosaveName));
+    window->setCollectionBehavior(kCollectionBehavior);
+
+    // Collapse button at the trailing end of the title bar
+    collapseButton = platform_.makeButton(kCollapseTitle, weakAction(&App::toggleCollapse));
+    collapseButton->setBezelStyle(kRecessedBezel);
+    collapseButton->setToolTip(kCollapseToolTip);
+    accessory_ = platform_.makeTitlebarAccessory(platform::Rect{0, 0, 96, 28});
+    collapseButton->setFrame(platform::Rect{4, 2, 88, 24});
+    accessory_->addSubview(*collapseButton);
+    accessory_->setLayoutAttribute(kTrailingEnd);
+    window->addTitlebarAccessory(*accessory_);
+
+    // Status button; the platform may give an item without one
+    status = platform_.makeStatusItem(kVariableLength);
+    if (auto* button = status->button()) {
+        button->setImage("bubble.left.and.bubble.right", std::string(contract::kWindowTitle));
+        button->setImagePosition(kImageLeading);
+        button->setAction(weakAction(&App::statusClicked));
+    }
+
+    buildMenu();
+    web->loadRequest(platform::UrlRequest{settings_.HUB.text, 0, 60});
+    window->makeKeyAndOrderFront();
+    platform_.application().activateIgnoringOtherApps(true);
+
+    // The timer must not keep the App alive: its block holds the App weakly.
+    unreadTimer = platform_.scheduleRepeatingTimer(kUnreadInterval, weakAction(&App::readUnread));
+}
+
 bool App::applicationShouldHandleReopen(bool) {
+    window->makeKeyAndOrderFront();
     return true;
 }
-void App::reloadPage() {}
-void App::goBack() {}
-void App::statusClicked() {}
+
+void App::reloadPage() {
+    web->reload();
+}
+
+void App::goBack() {
+    if (web->canGoBack()) web->goBack();
+}
+
+void App::statusClicked() {
+    // Already in front: the click switches between window and panel. Otherwise it only brings
+    // the app forward.
+    if (window->isVisible() && platform_.application().isActive() && window->isKeyWindow()) {
+        toggleCollapse();
+        return;
+    }
+    window->makeKeyAndOrderFront();
+    platform_.application().activateIgnoringOtherApps(true);
+}
 
 }  // namespace quovan

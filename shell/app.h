@@ -3,6 +3,7 @@
 // the process. It is also the web view's navigation, UI and download delegate and the handler of
 // the page's title-bar messages; those operations live in web/ and strips/ by topic.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -14,6 +15,11 @@
 #include "strips/title_strips.h"
 
 namespace quovan {
+
+// The collapse button's titles and tool tip. Ctrl stands where other desktops show Command.
+inline constexpr const char* kCollapseTitle = "Collapse";
+inline constexpr const char* kExpandTitle = "Expand";
+inline constexpr const char* kCollapseToolTip = "Collapse to a narrow panel (Ctrl+Shift+K)";
 
 class App : public platform::ApplicationDelegate,
             public platform::NavigationDelegate,
@@ -71,6 +77,9 @@ class App : public platform::ApplicationDelegate,
     TitleStrips strips;
 
   private:
+    // An action for a button, menu item or timer: it does nothing once the App is gone.
+    std::function<void()> weakAction(void (App::*action)()) const;
+
     const Settings& settings_;
     platform::Platform& platform_;
     std::unique_ptr<platform::TitlebarAccessory> accessory_;

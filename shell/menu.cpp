@@ -1,7 +1,70 @@
+#include <memory>
+
 #include "shell/app.h"
 
 namespace quovan {
 
-void App::buildMenu() {}
+namespace {
+
+using platform::Menu;
+using platform::MenuItem;
+
+// An item the platform handles along its own chain (application, focused element, key window).
+MenuItem item(std::string title, std::string action, std::string key) {
+    MenuItem i;
+    i.title = std::move(title);
+    i.action = std::move(action);
+    i.keyEquivalent = std::move(key);
+    return i;
+}
+
+MenuItem separator() {
+    MenuItem i;
+    i.separator = true;
+    return i;
+}
+
+// An untitled item of the main menu carrying one submenu.
+MenuItem holder(std::string submenuTitle, std::vector<MenuItem> items) {
+    MenuItem i;
+    i.submenu = std::make_shared<Menu>(Menu{std::move(submenuTitle), std::move(items)});
+    return i;
+}
+
+}  // namespace
+
+void App::buildMenu() {
+    Menu main;
+    main.items.push_back(holder("", {
+                                        item("Hide Quovan Hub", "hide:", "h"),
+                                        separator(),
+                                        item("Quit Quovan Hub", "terminate:", "q"),
+                                    }));
+    // Redo's capital Z carries the Shift.
+    main.items.push_back(holder("Edit", {
+                                            item("Undo", "undo:", "z"),
+                                            item("Redo", "redo:", "Z"),
+                                            separator(),
+                                            item("Cut", "cut:", "x"),
+                                            item("Copy", "copy:", "c"),
+                                            item("Paste", "paste:", "v"),
+                                            item("Select All", "selectAll:", "a"),
+                                        }));
+
+    MenuItem collapse = item("Collapse or expand", "toggleCollapse", "k");
+    collapse.modifierMask = platform::kCommandKeyMask | platform::kShiftKeyMask;
+    collapse.target = weakAction(&App::toggleCollapse);
+    MenuItem reload = item("Reload", "reloadPage", "r");
+    reload.target = weakAction(&App::reloadPage);
+    MenuItem back = item("Back", "goBack", "[");
+    back.target = weakAction(&App::goBack);
+    main.items.push_back(holder("View", {std::move(collapse), std::move(reload), std::move(back)}));
+
+    main.items.push_back(holder("Window", {
+                                              item("Minimize", "performMiniaturize:", "m"),
+                                              item("Close", "performClose:", "w"),
+                                          }));
+    platform_.application().setMainMenu(main);
+}
 
 }  // namespace quovan
