@@ -1,0 +1,100 @@
+#!/usr/bin/env python3
+"""A small local hub for the desktop tests and the benchmark.
+
+Serves pages that keep the hub page contract: the unread count on the root element, the
+"quovanTitlebar" message with bars and holes, a listener for "quovan:desktop-collapsed", and a
+session cookie. Every request and every event a page reports is appended, as one JSON object per
+line, to the log file given on the command line. The chosen port is printed as "PORT <n>".
+
+Control (for the tests): GET /set-unread?value=<text> sets what the page publishes as data-unread.
+"""
+import argparse
+import json
+import secrets
+import threading
+import time
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from pathlib import Path
+from urllib.parse import parse_qs, urlparse
+
+PAGES = Path(__file__).resolve().parent / "pages"
+COOKIE = "quovan_session"
+
+
+class Hub:
+    def __init__(self, log_path):
+        self.lock = threading.Lock()
+        self.log_path = log_path
+        self.unread = ""
+
+    def log(self, record):
+        record["time"] = time.time()
+        with self.lock, open(self.log_path, "a", encoding="utf-8") as log:
+            log.write(json.dumps(record) + "\n")
+
+
+def make_handler(hub):
+    class Handler(BaseHTTPRequestHandler):
+        protocol_version = "HTTP/1.1"
+
+        def log_message(self, *args):  # quiet: the JSON log is the record
+            pass
+
+        def send(self, status, body, content_type, extra=()):
+            data = body.encode("utf-8")
+            self.send_response(status)
+            self.send_header("Content-Type", content_type)
+            self.send_header("Content-Length", str(len(data)))
+            self.send_header("Cache-Control", "no-store")
+            for name, value in extra:
+                self.send_header(name, value)
+            self.end_headers()
+            self.wfile.write(data)
+
+        def cookie(self):
+            for part in (self.headers.get("Cookie") or "").split(";"):
+                name, _, value = part.strip().partition("=")
+                if name == COOKIE:
+                    return value
+            return None
+
+        def do_GET(self):
+            url = urlparse(self.path)
+            query = {k: v[0] for k, v in parse_qs(url.query, keep_blank_values=True).items()}
+            hub.log({"kind": "request", "path": url.path,
+                     "userAgent": self.headers.get("User-Agent", ""), "cookie": self.cookie()})
+            if url.path == "/unread":
+                self.send(200, json.dumps({"value": hub.unread}), "application/json")
+            elif url.path == "/set-unread":
+                hub.unread = query.get("value", "")
+                self.send(200, "ok", "text/plain")
+            elif url.path == "/record":
+                hub.log({"kind": "event", "event": query.get("event", "")})
+                self.send(200, "ok", "text/plain")
+            elif url.path in ("/", "/index.html"):
+                extra = []
+                if self.cookie() is None:
+                    # A lasting cookie, as a sign-in session would be.
+                    extra.append(("Set-Cookie", f"{COOKIE}={secrets.token_hex(8)}; Max-Age=2592000; Path=/"))
+                self.send(200, (PAGES / "index.html").read_text(encoding="utf-8"),
+                          "text/html; charset=utf-8", extra)
+            else:
+                self.send(404, "not found", "text/plain")
+
+    return Handler
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--log", required=True)
+    args = parser.parse_args()
+    hub = Hub(args.log)
+    server = ThreadingHTTPServer(("127.0.0.1", args.port), make_handler(hub))
+    server.daemon_threads = True
+    print(f"PORT {server.server_address[1]}", flush=True)
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()
