@@ -1,10 +1,50 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "shell/app.h"
+#include "web/policy.h"
 
 namespace quovan {
 
-std::optional<std::string> App::decideDownloadDestination(const std::string&) {
-    return std::nullopt;
+std::optional<std::string> App::decideDownloadDestination(const std::string& suggestedFilename) {
+    auto folder = platform_.downloadsDirectory();
+    if (!folder || folder->empty()) return std::nullopt;
+    while (folder->size() > 1 && folder->back() == '/') folder->pop_back();
+    const std::string base = *folder == "/" ? "" : *folder;
+    const std::string name = web::plainFileName(suggestedFilename);
+
+    for (unsigned long n = 0;; ++n) {
+        const std::string candidate = base + "/" + web::numberedFileName(name, n);
+        // Handed out to a download that is still running: its file may not exist yet.
+        if (reservedDownloads_.contains(candidate)) continue;
+        // Created exclusively, so that nothing is overwritten, not even by another process that
+        // picks the same name at the same moment. A link of that name, even a dangling one,
+        // counts as taken.
+        int fd;
+        do {
+            fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                        0666);
+        } while (fd < 0 && errno == EINTR);
+        if (fd >= 0) {
+            ::close(fd);
+            reservedDownloads_.insert(candidate);
+            return candidate;
+        }
+        if (errno != EEXIST) return std::nullopt;
+    }
 }
-void App::downloadDidEnd(const std::string&, bool) {}
+
+void App::downloadDidEnd(const std::string& destination, bool finished) {
+    if (reservedDownloads_.erase(destination) == 0) return;
+    if (finished) return;
+    // A download that failed before writing anything leaves no empty file of ours behind.
+    struct stat st {};
+    if (::lstat(destination.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) {
+        ::unlink(destination.c_str());
+    }
+}
 
 }  // namespace quovan

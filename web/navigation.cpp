@@ -1,16 +1,38 @@
 #include "shell/app.h"
+#include "web/policy.h"
 
 namespace quovan {
 
 platform::NavigationActionPolicy App::decidePolicyForNavigationAction(
-    const platform::NavigationAction&) {
-    return platform::NavigationActionPolicy::allow;
+    const platform::NavigationAction& action) {
+    const auto decision = web::decideNavigationAction(action, settings_);
+    if (decision.handToSystem) platform_.openUrl(*decision.handToSystem);
+    return decision.policy;
 }
+
 platform::NavigationResponsePolicy App::decidePolicyForNavigationResponse(
-    const platform::NavigationResponse&) {
-    return platform::NavigationResponsePolicy::allow;
+    const platform::NavigationResponse& response) {
+    return web::decideNavigationResponse(response);
 }
-void App::didCommitNavigation() {}
-void App::createWebView(const platform::NavigationAction&) {}
+
+void App::didCommitNavigation() {
+    // No drag area of the previous page may outlive it; the new page reports its own.
+    strips.bars.clear();
+    strips.holes.clear();
+}
+
+void App::createWebView(const platform::NavigationAction& action) {
+    const auto decision = web::decideNewWindow(action, settings_);
+    switch (decision.kind) {
+        case web::NewWindowDecision::Kind::nothing:
+            break;
+        case web::NewWindowDecision::Kind::loadHere:
+            if (web) web->loadRequest(platform::UrlRequest{decision.url});
+            break;
+        case web::NewWindowDecision::Kind::handToSystem:
+            platform_.openUrl(decision.url);
+            break;
+    }
+}
 
 }  // namespace quovan

@@ -1,19 +1,49 @@
 #include "shell/app.h"
+#include "web/policy.h"
 
 namespace quovan {
 
-void App::runOpenPanel(const platform::OpenPanelParameters&,
+void App::runOpenPanel(const platform::OpenPanelParameters& parameters,
                        std::function<void(std::optional<std::vector<std::string>>)> done) {
-    done(std::nullopt);
+    if (!window) {
+        done(std::nullopt);
+        return;
+    }
+    platform::OpenPanelOptions options;
+    options.allowsMultipleSelection = parameters.allowsMultipleSelection;
+    options.canChooseDirectories = parameters.allowsDirectories;
+    window->beginOpenPanel(options,
+                           [done = std::move(done)](int response, std::vector<std::string> urls) {
+                               if (response == platform::kModalResponseOK) {
+                                   done(std::move(urls));
+                               } else {
+                                   done(std::nullopt);
+                               }
+                           });
 }
-void App::runJavaScriptAlert(const std::string&, std::function<void()> done) {
-    done();
+
+void App::runJavaScriptAlert(const std::string& message, std::function<void()> done) {
+    if (!window) {
+        done();
+        return;
+    }
+    // No buttons of our own: the platform's single default button.
+    window->beginAlert(platform::AlertSpec{message, {}}, [done = std::move(done)](int) { done(); });
 }
-void App::runJavaScriptConfirm(const std::string&, std::function<void(bool)> done) {
-    done(false);
+
+void App::runJavaScriptConfirm(const std::string& message, std::function<void(bool)> done) {
+    if (!window) {
+        done(false);
+        return;
+    }
+    window->beginAlert(platform::AlertSpec{message, {"OK", "Cancel"}},
+                       [done = std::move(done)](int response) {
+                           done(response == platform::kAlertFirstButtonReturn);
+                       });
 }
-platform::PermissionDecision App::requestMediaCapturePermission(const platform::FrameInfo&) {
-    return platform::PermissionDecision::prompt;
+
+platform::PermissionDecision App::requestMediaCapturePermission(const platform::FrameInfo& origin) {
+    return web::decideMediaCapture(origin, settings_);
 }
 
 }  // namespace quovan

@@ -1,0 +1,108 @@
+#include "web/policy.h"
+
+namespace quovan::web {
+
+using platform::NavigationActionPolicy;
+
+namespace {
+
+std::optional<Url> requestUrl(const platform::NavigationAction& action) {
+    if (!action.url) return std::nullopt;
+    // A URL that cannot be read counts as none, as with the engine's own URL type.
+    return parseUrl(*action.url);
+}
+
+bool isMailOrPhone(const Url& url) {
+    return url.scheme == "mailto" || url.scheme == "tel";
+}
+
+// Cuts `name` to `maxBytes`, keeping a short extension and never splitting a UTF-8 sequence.
+std::string fitName(const std::string& name, std::size_t maxBytes) {
+    if (name.size() <= maxBytes) return name;
+    std::string extension;
+    if (const auto dot = name.rfind('.');
+        dot != std::string::npos && dot > 0 && name.size() - dot <= maxBytes / 2) {
+        extension = name.substr(dot);
+    }
+    std::size_t cut = maxBytes - extension.size();
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    return name.substr(0, cut) + extension;
+}
+
+}  // namespace
+
+bool mayHandToSystem(const Url& url) {
+    if (isMailOrPhone(url)) return true;
+    return (url.scheme == "http" || url.scheme == "https") && url.host.has_value();
+}
+
+ActionDecision decideNavigationAction(const platform::NavigationAction& action,
+                                      const Settings& settings) {
+    if (action.shouldPerformDownload) return {NavigationActionPolicy::download, std::nullopt};
+    const auto url = requestUrl(action);
+    if (!url) return {NavigationActionPolicy::allow, std::nullopt};
+    if (isMailOrPhone(*url)) return {NavigationActionPolicy::cancel, url->text};
+    if (!url->host) return {NavigationActionPolicy::allow, std::nullopt};
+    if (settings.isInside(*url->host)) return {NavigationActionPolicy::allow, std::nullopt};
+    if (action.targetFrame && !action.targetFrame->isMainFrame) {
+        return {NavigationActionPolicy::allow, std::nullopt};
+    }
+    if (action.navigationType != platform::NavigationType::linkActivated) {
+        return {NavigationActionPolicy::allow, std::nullopt};
+    }
+    // The user clicked a link to the outside: it opens outside, and the page stays.
+    if (!mayHandToSystem(*url)) return {NavigationActionPolicy::cancel, std::nullopt};
+    return {NavigationActionPolicy::cancel, url->text};
+}
+
+NewWindowDecision decideNewWindow(const platform::NavigationAction& action,
+                                  const Settings& settings) {
+    using Kind = NewWindowDecision::Kind;
+    const auto url = requestUrl(action);
+    if (!url) return {Kind::nothing, {}};
+    if (url->host && settings.isInside(*url->host)) return {Kind::loadHere, url->text};
+    if (!mayHandToSystem(*url)) return {Kind::nothing, {}};
+    return {Kind::handToSystem, url->text};
+}
+
+platform::NavigationResponsePolicy decideNavigationResponse(
+    const platform::NavigationResponse& response) {
+    return response.canShowMimeType ? platform::NavigationResponsePolicy::allow
+                                    : platform::NavigationResponsePolicy::download;
+}
+
+platform::PermissionDecision decideMediaCapture(const platform::FrameInfo& origin,
+                                                const Settings& settings) {
+    if (settings.HUB.host && origin.originHost && *origin.originHost == *settings.HUB.host) {
+        return platform::PermissionDecision::grant;
+    }
+    return platform::PermissionDecision::prompt;
+}
+
+std::string plainFileName(std::string_view suggested, std::size_t maxBytes) {
+    std::string name;
+    name.reserve(suggested.size());
+    for (std::size_t i = 0; i < suggested.size(); ++i) {
+        const auto c = static_cast<unsigned char>(suggested[i]);
+        if (c < 0x20 || c == 0x7f) continue;
+        // C1 controls, U+0080 to U+009F, as UTF-8.
+        if (c == 0xC2 && i + 1 < suggested.size()) {
+            const auto next = static_cast<unsigned char>(suggested[i + 1]);
+            if (next >= 0x80 && next <= 0x9F) {
+                ++i;
+                continue;
+            }
+        }
+        name.push_back(c == '/' ? '_' : static_cast<char>(c));
+    }
+    if (name.empty() || name == "." || name == "..") name = "download";
+    return fitName(name, maxBytes);
+}
+
+std::string numberedFileName(const std::string& name, unsigned long n, std::size_t maxBytes) {
+    if (n == 0) return fitName(name, maxBytes);
+    const std::string prefix = std::to_string(n) + " ";
+    return prefix + fitName(name, maxBytes - prefix.size());
+}
+
+}  // namespace quovan::web

@@ -1,0 +1,57 @@
+#pragma once
+// The web content rules as plain functions of plain values: what a navigation, a new-window
+// request or a response becomes, who gets the camera and microphone without a question, and the
+// names a download may take. `App` carries the answers out (web/*.cpp).
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "launch/settings.h"
+#include "launch/url.h"
+#include "platform/web.h"
+
+namespace quovan::web {
+
+// Only these leave the app for the system's default handler: http and https with a host, mailto
+// and tel. Any other scheme could reach local files or start local programs.
+bool mayHandToSystem(const Url& url);
+
+struct ActionDecision {
+    platform::NavigationActionPolicy policy = platform::NavigationActionPolicy::allow;
+    std::optional<std::string> handToSystem;  // opened before the policy is answered
+};
+
+ActionDecision decideNavigationAction(const platform::NavigationAction& action,
+                                      const Settings& settings);
+
+struct NewWindowDecision {
+    enum class Kind { nothing, loadHere, handToSystem };
+    Kind kind = Kind::nothing;
+    std::string url;
+};
+
+NewWindowDecision decideNewWindow(const platform::NavigationAction& action,
+                                  const Settings& settings);
+
+platform::NavigationResponsePolicy decideNavigationResponse(
+    const platform::NavigationResponse& response);
+
+platform::PermissionDecision decideMediaCapture(const platform::FrameInfo& origin,
+                                                const Settings& settings);
+
+// The longest file name, in bytes, that the usual file systems take.
+inline constexpr std::size_t kMaxFileNameBytes = 255;
+
+// Reduces a name that came from outside to one plain file name: "/" becomes "_", control
+// characters go, "." and ".." and empty names become "download", and an over-long name is cut
+// (at a character boundary, keeping its extension) to `maxBytes`.
+std::string plainFileName(std::string_view suggested, std::size_t maxBytes = kMaxFileNameBytes);
+
+// The n-th name tried for `name`: the name itself for 0, then "1 name", "2 name", ... A numbered
+// name that would be too long is cut like plainFileName does, keeping the number whole.
+std::string numberedFileName(const std::string& name, unsigned long n,
+                             std::size_t maxBytes = kMaxFileNameBytes);
+
+}  // namespace quovan::web
