@@ -1,0 +1,270 @@
+#pragma once
+// A recording stand-in for the native platform, for the core's tests. Every call the core makes
+// becomes one readable line in `calls` (queries start with "? " and show their answer), and the
+// tests set the state the core reads (screens, active/key/visible, user defaults) and fire what
+// the platform would fire (timers, button clicks, script completions, sheet answers).
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui.h"
+#include "platform/web.h"
+
+namespace quovan::fake {
+
+using namespace quovan::platform;
+
+std::string describe(Rect r);
+std::string quote(const std::string& text);
+
+// The calls, in order, shared by every fake object of one platform.
+struct Recorder {
+    std::vector<std::string> calls;
+    void add(std::string line) { calls.push_back(std::move(line)); }
+    // The calls without the queries.
+    std::vector<std::string> commands() const;
+    // The calls that start with `prefix`.
+    std::vector<std::string> startingWith(const std::string& prefix) const;
+    void clear() { calls.clear(); }
+};
+
+class FakePlatform;
+class FakeWindow;
+
+class FakeWebView : public WebView {
+  public:
+    FakeWebView(FakePlatform& platform, Rect frame, WebViewConfiguration configuration);
+    ~FakeWebView() override;
+
+    void setCustomUserAgent(const std::string& userAgent) override;
+    void setNavigationDelegate(NavigationDelegate* delegate) override;
+    void setUIDelegate(UIDelegate* delegate) override;
+    void setAllowsBackForwardNavigationGestures(bool allow) override;
+    Rect bounds() const override;
+    void addSubview(Overlay& overlay, Rect frame, unsigned autoresizingMask) override;
+    void loadRequest(const UrlRequest& request) override;
+    void reload() override;
+    bool canGoBack() const override;
+    void goBack() override;
+    void evaluateJavaScript(const std::string& script,
+                            std::function<void(std::optional<std::string>)> done) override;
+
+    // Test side
+    struct Evaluation {
+        std::string script;
+        std::function<void(std::optional<std::string>)> done;
+    };
+    const WebViewConfiguration configuration;
+    std::string userAgent;
+    NavigationDelegate* navigationDelegate = nullptr;
+    UIDelegate* uiDelegate = nullptr;
+    Overlay* overlay = nullptr;
+    bool backHistory = false;  // what canGoBack answers
+    std::deque<Evaluation> pending;
+    FakeWindow* window = nullptr;  // the window whose content view this is
+
+    // Resizes the view; an overlay added with the autoresizing mask 18 follows.
+    void setBounds(Rect bounds);
+    // Answers the oldest pending script; false when none is pending.
+    bool completeNext(std::optional<std::string> result);
+
+  private:
+    FakePlatform& platform_;
+    Rect bounds_;
+    unsigned overlayMask_ = 0;
+};
+
+class FakeWindow : public Window {
+  public:
+    FakeWindow(FakePlatform& platform, Rect contentRect, unsigned styleMask);
+    ~FakeWindow() override;
+
+    void setTitle(const std::string& title) override;
+    void setTitlebarAppearsTransparent(bool transparent) override;
+    void setContentView(WebView& view) override;
+    void setReleasedWhenClosed(bool released) override;
+    void center() override;
+    void setFrameAutosaveName(const std::string& name) override;
+    void setCollectionBehavior(unsigned behavior) override;
+    void addTitlebarAccessory(TitlebarAccessory& accessory) override;
+    void makeKeyAndOrderFront() override;
+    bool isVisible() const override;
+    bool isKeyWindow() const override;
+    Rect frame() const override;
+    void setFrame(Rect frame, bool display, bool animate) override;
+    void setLevel(WindowLevel level) override;
+    std::optional<Screen> screen() const override;
+    void performWindowDrag(const PressEvent& event) override;
+    void performZoom() override;
+    void performMiniaturize() override;
+    bool respondsToZoomFill() const override;
+    void performZoomFill() override;
+    void beginOpenPanel(
+        const OpenPanelOptions& options,
+        std::function<void(int response, std::vector<std::string> urls)> done) override;
+    void beginAlert(const AlertSpec& alert, std::function<void(int response)> done) override;
+
+    // Test side: the state the core reads and writes.
+    const Rect contentRect;
+    const unsigned styleMask;
+    std::string title;
+    Rect currentFrame;
+    WindowLevel level = WindowLevel::normal;
+    bool visible = false;
+    bool key = false;
+    bool zoomFill = false;  // what respondsToZoomFill answers
+    std::optional<Screen> onScreen;
+    struct OpenPanel {
+        OpenPanelOptions options;
+        std::function<void(int, std::vector<std::string>)> done;
+    };
+    struct Alert {
+        AlertSpec spec;
+        std::function<void(int)> done;
+    };
+    std::deque<OpenPanel> openPanels;
+    std::deque<Alert> alerts;
+
+  private:
+    FakePlatform& platform_;
+};
+
+class FakeButton : public Button {
+  public:
+    FakeButton(FakePlatform& platform, std::string title, std::function<void()> action);
+    ~FakeButton() override;
+    void setTitle(const std::string& title) override;
+    std::string title() const override;
+    void setBezelStyle(int style) override;
+    void setToolTip(const std::string& toolTip) override;
+    void setFrame(Rect frame) override;
+
+    void click() const;  // what a click on the button does
+    std::string toolTip;
+
+  private:
+    FakePlatform& platform_;
+    std::string title_;
+    std::function<void()> action_;
+};
+
+class FakeTitlebarAccessory : public TitlebarAccessory {
+  public:
+    FakeTitlebarAccessory(FakePlatform& platform, Rect viewFrame);
+    void addSubview(Button& button) override;
+    void setLayoutAttribute(int attribute) override;
+
+  private:
+    FakePlatform& platform_;
+};
+
+class FakeStatusButton : public StatusButton {
+  public:
+    explicit FakeStatusButton(FakePlatform& platform);
+    bool setImage(const std::string& symbolName,
+                  const std::string& accessibilityDescription) override;
+    void setImagePosition(int position) override;
+    void setAction(std::function<void()> action) override;
+    void setTitle(const std::string& title) override;
+
+    void click() const;
+    std::string title;
+
+  private:
+    FakePlatform& platform_;
+    std::function<void()> action_;
+};
+
+class FakeStatusItem : public StatusItem {
+  public:
+    FakeStatusItem(FakePlatform& platform, bool withButton);
+    ~FakeStatusItem() override;
+    StatusButton* button() override;
+    FakeStatusButton* fakeButton() { return button_.get(); }
+
+  private:
+    FakePlatform& platform_;
+    std::unique_ptr<FakeStatusButton> button_;
+};
+
+class FakeApplication : public Application {
+  public:
+    explicit FakeApplication(Recorder& recorder) : recorder_(recorder) {}
+    void setDelegate(ApplicationDelegate* delegate) override;
+    void setActivationPolicyRegular() override;
+    int run() override;
+    void activateIgnoringOtherApps(bool ignore) override;
+    bool isActive() const override;
+    void setMainMenu(const Menu& menu) override;
+    void setDockBadgeLabel(const std::optional<std::string>& label) override;
+
+    // Test side
+    ApplicationDelegate* delegate = nullptr;
+    bool active = false;
+    std::optional<Menu> mainMenu;
+    std::optional<std::string> dockBadge;
+
+  private:
+    Recorder& recorder_;
+};
+
+class FakePlatform : public Platform {
+  public:
+    FakePlatform();
+    ~FakePlatform() override;
+
+    Application& application() override;
+    std::unique_ptr<WebView> makeWebView(Rect frame,
+                                         const WebViewConfiguration& configuration) override;
+    std::unique_ptr<Window> makeWindow(Rect contentRect, unsigned styleMask) override;
+    std::unique_ptr<Button> makeButton(const std::string& title,
+                                       std::function<void()> action) override;
+    std::unique_ptr<TitlebarAccessory> makeTitlebarAccessory(Rect viewFrame) override;
+    std::unique_ptr<StatusItem> makeStatusItem(double length) override;
+    std::optional<Screen> mainScreen() const override;
+    std::unique_ptr<Timer> scheduleRepeatingTimer(double seconds,
+                                                  std::function<void()> fire) override;
+    std::optional<std::string> userDefaultString(const std::string& key) const override;
+    void openUrl(const std::string& url) override;
+    std::optional<std::string> downloadsDirectory() const override;
+
+    // Test side: the settings of the platform...
+    mutable Recorder recorder;
+    FakeApplication app{recorder};
+    std::optional<Screen> main;
+    std::map<std::string, std::string> userDefaults;
+    std::optional<std::string> downloads;
+    bool statusItemsHaveButtons = true;
+    bool hasSymbolImages = true;  // what setImage answers
+    // A newly made window takes this screen, and this frame once centred.
+    std::optional<Screen> windowScreen;
+    std::vector<std::string> openedUrls;
+    // Frames saved under an autosave name; setFrameAutosaveName restores from here.
+    std::map<std::string, Rect> savedFrames;
+
+    // ...the objects it made that are still alive (null once destroyed)...
+    FakeWebView* web = nullptr;
+    FakeWindow* window = nullptr;
+    FakeButton* button = nullptr;
+    FakeStatusItem* statusItem = nullptr;
+
+    // ...and the timers: each keeps its block even after its Timer is gone, so a test can
+    // run a block that outlived its owner.
+    struct ScheduledTimer {
+        double seconds = 0;
+        std::function<void()> fire;
+        bool alive = true;
+    };
+    std::vector<std::shared_ptr<ScheduledTimer>> timers;
+    // Fires every live timer once; answers how many fired.
+    int fireTimers();
+
+    FakeStatusButton* statusButton() { return statusItem ? statusItem->fakeButton() : nullptr; }
+};
+
+}  // namespace quovan::fake
