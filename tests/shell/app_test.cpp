@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include "shell/contract.h"
+#include "tests/shell/launched_app.h"
+
+namespace quovan {
+namespace {
+
+using ::quovan::testing::LaunchedApp;
+
+std::string agentCall() {
+    return "web.setCustomUserAgent(\"" + std::string(USER_AGENT) + "\")";
+}
+
+TEST(Launch, BuildsEverythingInOrderWithItsValues) {
+    LaunchedApp launched(false);
+    const std::vector<std::string> expected = {
+        "makeWebView({0, 0, 0, 0}, persistent=true, fullscreen=true, "
+        "handlers=[\"quovanTitlebar\"], handler=app)",
+        agentCall(),
+        "web.setNavigationDelegate(app)",
+        "web.setUIDelegate(app)",
+        "web.setAllowsBackForwardNavigationGestures(true)",
+        "makeWindow({0, 0, 1280, 820}, style=0x800F)",
+        "window.setTitle(\"Quovan Hub\")",
+        "window.setTitlebarAppearsTransparent(false)",
+        "window.setContentView(web)",
+        "? web.bounds -> {0, 0, 1280, 820}",
+        "web.addSubview(strips, {0, 0, 1280, 820}, mask=18)",
+        "window.setReleasedWhenClosed(false)",
+        "window.center()",
+        "window.setFrameAutosaveName(\"QuovanHubWindow\")",
+        "window.setCollectionBehavior(0x82)",
+        "makeButton(\"Collapse\")",
+        "button.setBezelStyle(13)",
+        "button.setToolTip(\"Collapse to a narrow panel (Ctrl+Shift+K)\")",
+        "makeTitlebarAccessory({0, 0, 96, 28})",
+        "button.setFrame({4, 2, 88, 24})",
+        "accessory.addSubview(button)",
+        "accessory.setLayoutAttribute(6)",
+        "window.addTitlebarAccessory(accessory)",
+        "makeStatusItem(-1)",
+        "status.setImage(\"bubble.left.and.bubble.right\", \"Quovan Hub\")",
+        "status.setImagePosition(7)",
+        "status.setAction(set)",
+        "app.setMainMenu(4 items)",
+        "web.loadRequest(\"https://hub.example.com/inbox\", cache=0, timeout=60)",
+        "window.makeKeyAndOrderFront()",
+        "app.activateIgnoringOtherApps(true)",
+        "scheduleRepeatingTimer(5)",
+    };
+    EXPECT_EQ(launched.calls(), expected);
+
+    App& app = *launched.app;
+    EXPECT_TRUE(app.window && app.web && app.status && app.collapseButton && app.unreadTimer);
+    EXPECT_FALSE(app.collapsed);
+    EXPECT_FALSE(app.fullFrame);
+    EXPECT_EQ(app.strips.frame(), (platform::Rect{0, 0, 1280, 820}));
+    EXPECT_TRUE(app.strips.zooms);
+    EXPECT_TRUE(app.strips.bars.empty() && app.strips.holes.empty());
+    // The page's engine reaches the App through what launch handed over.
+    EXPECT_EQ(launched.web().navigationDelegate, &app);
+    EXPECT_EQ(launched.web().uiDelegate, &app);
+    EXPECT_EQ(launched.web().configuration.scriptMessageHandler, &app);
+    EXPECT_EQ(launched.platform.statusButton()->title, "");
+    EXPECT_FALSE(launched.platform.app.dockBadge);
+    // First launch: centred on the screen's work area.
+    EXPECT_EQ(launched.window().currentFrame, (platform::Rect{80, 67.5, 1280, 820}));
+}
+
+TEST(Launch, WithoutAStatusButtonSkipsOnlyItsSteps) {
+    Settings settings = testing::hubSettings();
+    fake::FakePlatform platform;
+    platform.statusItemsHaveButtons = false;
+    App app(settings, platform);
+    app.applicationDidFinishLaunching();
+    EXPECT_TRUE(platform.recorder.startingWith("status.").empty());
+    const auto commands = platform.recorder.commands();
+    const std::vector<std::string> tail(commands.end() - 6, commands.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{
+                        "makeStatusItem(-1)",
+                        "app.setMainMenu(4 items)",
+                        "web.loadRequest(\"https://hub.example.com/inbox\", cache=0, timeout=60)",
+                        "window.makeKeyAndOrderFront()",
+                        "app.activateIgnoringOtherApps(true)",
+                        "scheduleRepeatingTimer(5)",
+                    }));
+}
+
+TEST(Launch, LaterLaunchesOpenWhereTheWindowWasLeft) {
+    Settings settings = testing::hubSettings();
+    fake::FakePlatform platform;
+    platform.main = platform::Screen{{0, 0, 1440, 900}, testing::kVisible1440};
+    platform.savedFrames["QuovanHubWindow"] = platform::Rect{1020, 80, 420, 795};
+    App app(settings, platform);
+    app.applicationDidFinishLaunching();
+    EXPECT_EQ(platform.window->currentFrame, (platform::Rect{1020, 80, 420, 795}));
+    // ...but in the full state.
+    EXPECT_FALSE(app.collapsed);
+    EXPECT_EQ(app.collapseButton->title(), "Collapse");
+    EXPECT_TRUE(app.strips.zooms);
+}
+
+TEST(Launch, StripsClaimPressesOnTheWindowTheyWereLaidInto) {
+    LaunchedApp launched;
+    launched.app->strips.bars = {{0, 0, 1280, 28}};
+    EXPECT_TRUE(launched.app->strips.hitTest({300, 10}));
+    launched.app->strips.mouseDown(platform::PressEvent{{300, 10}, 1});
+    EXPECT_EQ(launched.commands(),
+              (std::vector<std::string>{"window.performWindowDrag(clicks=1)"}));
+    // They follow the web view's size.
+    launched.web().setBounds({0, 0, 900, 600});
+    EXPECT_EQ(launched.app->strips.frame(), (platform::Rect{0, 0, 900, 600}));
+}
+
+TEST(UnreadPoll, FirstReadComesWithTheFirstTimerFiringNotAtLaunch) {
+    LaunchedApp launched(false);
+    EXPECT_TRUE(launched.platform.recorder.startingWith("web.evaluateJavaScript").empty());
+    ASSERT_EQ(launched.platform.timers.size(), 1u);
+    EXPECT_EQ(launched.platform.timers[0]->seconds, 5);
+    for (int firing = 1; firing <= 3; ++firing) {
+        EXPECT_EQ(launched.platform.fireTimers(), 1);
+        EXPECT_EQ(launched.platform.recorder.startingWith("web.evaluateJavaScript").size(),
+                  static_cast<size_t>(firing));
+    }
+}
+
+TEST(UnreadPoll, TimerDoesNotKeepTheAppAliveNorTouchItAfterwards) {
+    LaunchedApp launched;
+    auto block = launched.platform.timers[0]->fire;
+    launched.app.reset();
+    EXPECT_FALSE(launched.platform.timers[0]->alive);  // the timer went with the App
+    block();                                           // a late firing finds no App
+    EXPECT_TRUE(launched.commands().empty());
+}
+
+struct StatusCase {
+    const char* name;
+    bool visible, active, key;
+    std::vector<std::string> queries;
+    bool toggles;
+};
+
+TEST(StatusClicked, TogglesOnlyWhenVisibleActiveAndKeyElseBringsForward) {
+    const StatusCase cases[] = {
+        {"all in front",
+         true,
+         true,
+         true,
+         {"? window.isVisible -> true", "? app.isActive -> true", "? window.isKeyWindow -> true"},
+         true},
+        {"hidden", false, true, true, {"? window.isVisible -> false"}, false},
+        {"another app active",
+         true,
+         false,
+         true,
+         {"? window.isVisible -> true", "? app.isActive -> false"},
+         false},
+        {"not key",
+         true,
+         true,
+         false,
+         {"? window.isVisible -> true", "? app.isActive -> true", "? window.isKeyWindow -> false"},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LaunchedApp launched;
+        launched.window().visible = c.visible;
+        launched.window().key = c.key;
+        launched.platform.app.active = c.active;
+        launched.platform.statusButton()->click();
+
+        std::vector<std::string> firstQueries;
+        for (const auto& call : launched.calls()) {
+            if (call.rfind("? window.is", 0) == 0 || call.rfind("? app.", 0) == 0)
+                firstQueries.push_back(call);
+        }
+        EXPECT_EQ(firstQueries, c.queries);
+        EXPECT_EQ(launched.app->collapsed, c.toggles);
+        if (!c.toggles) {
+            EXPECT_EQ(launched.commands(),
+                      (std::vector<std::string>{"window.makeKeyAndOrderFront()",
+                                                "app.activateIgnoringOtherApps(true)"}));
+        }
+    }
+}
+
+TEST(StatusClicked, InFrontSwitchesBackAndForth) {
+    LaunchedApp launched;  // launch left the window key and the app active
+    launched.platform.statusButton()->click();
+    EXPECT_TRUE(launched.app->collapsed);
+    launched.platform.statusButton()->click();
+    EXPECT_FALSE(launched.app->collapsed);
+}
+
+TEST(Reopen, BringsTheWindowFrontAndAnswersTrue) {
+    for (bool hasVisibleWindows : {false, true}) {
+        LaunchedApp launched;
+        launched.window().visible = false;
+        launched.window().key = false;
+        EXPECT_TRUE(launched.app->applicationShouldHandleReopen(hasVisibleWindows));
+        EXPECT_EQ(launched.commands(), (std::vector<std::string>{"window.makeKeyAndOrderFront()"}));
+        EXPECT_FALSE(launched.app->collapsed);
+    }
+}
+
+TEST(PageActions, ReloadAndBackOnlyWhenThereIsHistory) {
+    LaunchedApp launched;
+    launched.app->reloadPage();
+    EXPECT_EQ(launched.commands(), (std::vector<std::string>{"web.reload()"}));
+
+    launched.platform.recorder.clear();
+    launched.app->goBack();
+    EXPECT_EQ(launched.calls(), (std::vector<std::string>{"? web.canGoBack -> false"}));
+
+    launched.platform.recorder.clear();
+    launched.web().backHistory = true;
+    launched.app->goBack();
+    EXPECT_EQ(launched.calls(),
+              (std::vector<std::string>{"? web.canGoBack -> true", "web.goBack()"}));
+}
+
+TEST(CollapseButton, ClickTogglesThePanel) {
+    LaunchedApp launched;
+    launched.platform.button->click();
+    EXPECT_TRUE(launched.app->collapsed);
+    EXPECT_EQ(launched.platform.button->title(), "Expand");
+}
+
+}  // namespace
+}  // namespace quovan

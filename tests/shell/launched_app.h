@@ -1,0 +1,39 @@
+#pragma once
+// An App launched against the recording fake, with the recorded launch calls cleared so that a
+// test sees only what its own action does.
+
+#include <memory>
+#include <string>
+
+#include "platform/fake/fake_platform.h"
+#include "shell/app.h"
+
+namespace quovan::testing {
+
+inline Settings hubSettings() {
+    std::string error;
+    return *makeSettings("https://hub.example.com/inbox", error);
+}
+
+inline constexpr platform::Rect kVisible1440{0, 80, 1440, 795};
+
+struct LaunchedApp {
+    Settings settings = hubSettings();
+    fake::FakePlatform platform;
+    std::unique_ptr<App> app;
+
+    explicit LaunchedApp(bool clearCalls = true) {
+        platform.main = platform::Screen{{0, 0, 1440, 900}, kVisible1440};
+        platform.windowScreen = platform.main;
+        app = std::make_unique<App>(settings, platform);
+        app->applicationDidFinishLaunching();
+        if (clearCalls) platform.recorder.clear();
+    }
+
+    fake::FakeWindow& window() { return *platform.window; }
+    fake::FakeWebView& web() { return *platform.web; }
+    std::vector<std::string> commands() const { return platform.recorder.commands(); }
+    const std::vector<std::string>& calls() const { return platform.recorder.calls; }
+};
+
+}  // namespace quovan::testing
