@@ -114,15 +114,16 @@ int copyData(int from, int to) {
     }
 }
 
-// Creates a fresh hidden file beside the destination, on the same file system.
-int createTemp(int dirFd, const std::string& name, std::string& tempName) {
+// Creates a fresh hidden file beside the destination, on the same file system. Its name does not
+// grow with the recording's, so a long name still fits.
+int createTemp(int dirFd, std::string& tempName) {
     std::random_device seed;
     std::mt19937_64 random(seed());
     for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[32];
-        std::snprintf(suffix, sizeof suffix, ".%016llx.part",
+        char name[48];
+        std::snprintf(name, sizeof name, ".quovan-copy-%016llx.part",
                       static_cast<unsigned long long>(random()));
-        tempName = "." + name + suffix;
+        tempName = name;
         const int fd = ::openat(dirFd, tempName.c_str(),
                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0 || errno != EEXIST) return fd;
@@ -169,7 +170,7 @@ int copyWithoutReplacing(const std::string& source, const std::string& folder,
     Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir.ok()) return errno;
     std::string tempName;
-    Fd out(createTemp(dir.get(), name, tempName));
+    Fd out(createTemp(dir.get(), tempName));
     if (!out.ok()) return errno;
     TempName temp(dir.get(), tempName);
 

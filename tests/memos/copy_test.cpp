@@ -254,5 +254,17 @@ TEST(CopyCore, NameTakenMeanwhileIsNeverReplaced) {
               ENOENT);
 }
 
+TEST(CopyCore, LongestNamesStillCopy) {
+    // The temporary name must not be longer than the final one.
+    test::TempDir dir;
+    const std::string name = std::string(251, 'n') + ".m4a";  // 255 bytes, the most a name holds
+    test::writeFile(dir.path() / "src.m4a", "data");
+    fs::create_directory(dir.path() / "out");
+    EXPECT_EQ(copyWithoutReplacing((dir.path() / "src.m4a").string(), (dir.path() / "out").string(),
+                                   name),
+              0);
+    EXPECT_THAT(test::namesIn(dir.path() / "out"), ElementsAre(name));
+}
+
 }  // namespace
 }  // namespace quovan
