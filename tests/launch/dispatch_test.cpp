@@ -1,35 +1,145 @@
-// The real executable, run with a throw-away home folder.
+// The real executable, run with a throw-away home folder. It runs from a folder of its own, where
+// no desktop module lies beside it, so the desktop path ends at once with its own status.
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
 
 #include "support/process.h"
 
 namespace quovan {
 namespace {
 
-using test::run;
+namespace fs = std::filesystem;
+using test::Outcome;
 using test::TempDir;
+
+constexpr int kDesktop = 69;
+constexpr const char* kDesktopMessage = "quovan-hub: the desktop face is not available";
+constexpr const char* kNo = "full-disk-access: no\n";
+constexpr const char* kYes = "full-disk-access: yes\n";
+constexpr const char* kUsage = "usage: copy <file> <folder>\n";
+constexpr const char* kRefused =
+    "Quovan Hub runs only the hub's own scripts (~/.local/share/quovan-hub, "
+    "~/.config/quovan-hub/reminders)\n";
 
 class Dispatch : public ::testing::Test {
   protected:
-    test::Outcome exe(const std::vector<std::string>& args) {
-        return run(QUOVAN_EXE, args, {.env = {{"HOME", home.path().string()}}});
+    static void SetUpTestSuite() {
+        bin = std::make_unique<TempDir>();
+        fs::copy_file(QUOVAN_EXE, bin->path() / "quovan-hub");
+    }
+    static void TearDownTestSuite() { bin.reset(); }
+
+    Outcome exe(const std::vector<std::string>& args) {
+        return test::run((bin->path() / "quovan-hub").string(), args,
+                         {.env = {{"HOME", home.path().string()}}});
     }
     void grantFullDiskAccess() {
         test::writeFile(home.path() / "Library/Application Support/com.apple.TCC/TCC.db", "");
     }
+    void expectDesktop(const std::vector<std::string>& args) {
+        auto o = exe(args);
+        EXPECT_EQ(o.status, kDesktop) << ::testing::PrintToString(args);
+        EXPECT_EQ(o.out, "") << ::testing::PrintToString(args);
+        EXPECT_TRUE(o.err.starts_with(kDesktopMessage)) << o.err;
+    }
+
+    static inline std::unique_ptr<TempDir> bin;
     TempDir home;
 };
 
-TEST_F(Dispatch, CheckAnswersFromThePrivacyDatabase) {
-    auto no = exe({"check"});
-    EXPECT_EQ(no.out, "full-disk-access: no\n");
-    EXPECT_EQ(no.err, "");
-    EXPECT_EQ(no.status, 0);
+struct Case {
+    std::vector<std::string> args;
+    const char* out;
+    const char* err;
+    int status;
+};
+
+void expectCases(const std::vector<Case>& cases, const std::function<Outcome(const Case&)>& run) {
+    for (const auto& c : cases) {
+        auto o = run(c);
+        const auto label = ::testing::PrintToString(c.args);
+        EXPECT_EQ(o.out, c.out) << label;
+        EXPECT_EQ(o.err, c.err) << label;
+        EXPECT_EQ(o.status, c.status) << label;
+    }
+}
+
+TEST_F(Dispatch, AnythingButAFirstCommandWordStartsTheDesktop) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"-psn_0_12345"},
+        {"-psn"},
+        {"-psn_0_1", "-psn_0_2"},
+        {"--Rights"},
+        {"CHECK"},
+        {"Memos"},
+        {"help"},
+        {"run"},
+        {"--run=x"},
+        {" check"},
+        {""},
+        {"foo", "check"},
+        {"foo", "--rights"},
+        {"foo", "--run", "/bin/sh"},
+        {"-psn_0_1", "foo", "memos"},
+    };
+    for (const auto& args : cases) expectDesktop(args);
+}
+
+TEST_F(Dispatch, CommandsWithoutFullDiskAccess) {
+    expectCases(
+        {
+            {{"check"}, kNo, "", 0},
+            {{"check", "extra", "words"}, kNo, "", 0},
+            {{"-psn_0_1", "check", "-psn_0_2"}, kNo, "", 0},
+            {{"memos"}, kNo, "", 3},
+            {{"memos", "2026-12-01", "more"}, kNo, "", 3},
+            {{"copy"}, kNo, "", 3},  // the access check comes before the arguments
+            {{"copy", "a.m4a"}, kNo, "", 3},
+            {{"copy", "a.m4a", "notes"}, kNo, "", 3},
+            {{"--run"}, "", kRefused, 64},
+            {{"--run", "-psn_0_1"}, "", kRefused, 64},
+            {{"--run", "/usr/bin/env", "sh"}, "", kRefused, 64},
+        },
+        [&](const Case& c) { return exe(c.args); });
+}
+
+TEST_F(Dispatch, CommandsWithFullDiskAccess) {
     grantFullDiskAccess();
-    auto yes = exe({"check", "extra", "words"});
-    EXPECT_EQ(yes.out, "full-disk-access: yes\n");
-    EXPECT_EQ(yes.status, 0);
+    expectCases(
+        {
+            {{"check"}, kYes, "", 0},
+            {{"check", "memos"}, kYes, "", 0},
+            {{"copy"}, kUsage, "", 2},
+            {{"copy", "a.m4a"}, kUsage, "", 2},
+            {{"copy", "-psn_0_1", "a.m4a"}, kUsage, "", 2},
+            {{"copy", "a.m4a", "notes", "extra"}, kUsage, "", 2},
+        },
+        [&](const Case& c) { return exe(c.args); });
+}
+
+TEST_F(Dispatch, ProcessSerialNumbersAndExtraWordsChangeNothing) {
+    // Whatever the memo tools answer here, the dispatcher must hand them the same arguments.
+    grantFullDiskAccess();
+    const std::pair<std::vector<std::string>, std::vector<std::string>> same[] = {
+        {{"copy", "-psn_0_1", "a.m4a", "notes"}, {"copy", "a.m4a", "notes"}},
+        {{"-psn_0_9", "copy", "a.m4a", "-psn_x", "notes"}, {"copy", "a.m4a", "notes"}},
+        {{"memos", "-psn_0_1"}, {"memos"}},
+        {{"memos", "2026-12-01", "ignored"}, {"memos", "2026-12-01"}},
+    };
+    for (const auto& [with, without] : same) {
+        auto a = exe(with);
+        auto b = exe(without);
+        const auto label = ::testing::PrintToString(with);
+        EXPECT_EQ(a.out, b.out) << label;
+        EXPECT_EQ(a.err, b.err) << label;
+        EXPECT_EQ(a.status, b.status) << label;
+        EXPECT_NE(a.out, kNo) << label;
+    }
 }
 
 }  // namespace
