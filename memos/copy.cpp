@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -114,9 +115,11 @@ int copyData(int from, int to) {
     }
 }
 
-// Creates a fresh hidden file beside the destination, on the same file system. Its name does not
-// grow with the recording's, so a long name still fits.
-int createTemp(int dirFd, std::string& tempName) {
+// Creates a fresh hidden entry beside the destination, on the same file system, with `make`
+// (which answers -1 and sets errno on failure). Its name does not grow with the recording's, so a
+// long name still fits.
+template <typename Make>
+int createTemp(std::string& tempName, Make make) {
     std::random_device seed;
     std::mt19937_64 random(seed());
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -124,9 +127,8 @@ int createTemp(int dirFd, std::string& tempName) {
         std::snprintf(name, sizeof name, ".quovan-copy-%016llx.part",
                       static_cast<unsigned long long>(random()));
         tempName = name;
-        const int fd = ::openat(dirFd, tempName.c_str(),
-                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0 || errno != EEXIST) return fd;
+        const int result = make(tempName);
+        if (result >= 0 || errno != EEXIST) return result;
     }
     errno = EEXIST;
     return -1;
@@ -139,6 +141,32 @@ int claimName(int dirFd, const std::string& tempName, const std::string& name) {
     // File systems without the flag: a hard link fails as well when the name is taken.
     if (::linkat(dirFd, tempName.c_str(), dirFd, name.c_str(), 0) != 0) return errno;
     return 0;
+}
+
+// Moves the finished temporary entry to `name`, then makes the new name durable.
+int publish(int dirFd, TempName& temp, const std::string& name) {
+    if (const int error = claimName(dirFd, temp.name(), name)) return error;
+    // After a rename the temporary name is gone; after a link the destructor drops it.
+    if (::faccessat(dirFd, temp.name().c_str(), F_OK, AT_SYMLINK_NOFOLLOW) != 0) temp.release();
+    ::fsync(dirFd);  // the copy itself is complete already; this only hastens the name
+    return 0;
+}
+
+// A recording that is a symbolic link is copied as the link, as the platform's copy does.
+int copyLink(const std::string& source, const struct stat& info, int dirFd,
+             const std::string& name) {
+    const std::optional<std::string> target = readLinkTarget(source);
+    if (!target) return errno;
+    std::string tempName;
+    if (createTemp(tempName, [&](const std::string& temp) {
+            return ::symlinkat(target->c_str(), dirFd, temp.c_str());
+        }) < 0) {
+        return errno;
+    }
+    TempName temp(dirFd, tempName);
+    const timespec times[2] = {info.st_atim, info.st_mtim};
+    ::utimensat(dirFd, tempName.c_str(), times, AT_SYMLINK_NOFOLLOW);  // best effort, as for cp -P
+    return publish(dirFd, temp, name);
 }
 
 }  // namespace
@@ -158,19 +186,25 @@ bool isRecordingFileName(std::string_view file) {
 int copyWithoutReplacing(const std::string& source, const std::string& folder,
                          const std::string& name) {
     IgnoreFileSizeSignal fileSizeSignal;
-    // Non-blocking so that a FIFO named like a recording cannot hang the open.
-    Fd in(::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (!in.ok()) return errno;
+    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.ok()) return errno;
     struct stat info {};
+    if (::lstat(source.c_str(), &info) != 0) return errno;
+    if (S_ISLNK(info.st_mode)) return copyLink(source, info, dir.get(), name);
+
+    // Non-blocking so that a FIFO named like a recording cannot hang the open.
+    Fd in(::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    if (!in.ok()) return errno;
     if (::fstat(in.get(), &info) != 0) return errno;
     if (S_ISDIR(info.st_mode)) return EISDIR;
     if (!S_ISREG(info.st_mode)) return EINVAL;
     ::fcntl(in.get(), F_SETFL, ::fcntl(in.get(), F_GETFL) & ~O_NONBLOCK);
 
-    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!dir.ok()) return errno;
     std::string tempName;
-    Fd out(createTemp(dir.get(), tempName));
+    Fd out(createTemp(tempName, [&](const std::string& temp) {
+        return ::openat(dir.get(), temp.c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    }));
     if (!out.ok()) return errno;
     TempName temp(dir.get(), tempName);
 
@@ -180,13 +214,7 @@ int copyWithoutReplacing(const std::string& source, const std::string& folder,
     if (::futimens(out.get(), times) != 0) return errno;
     if (::fsync(out.get()) != 0) return errno;
     if (out.close() != 0) return errno;
-    if (const int error = claimName(dir.get(), temp.name(), name)) return error;
-    // After a rename the temporary name is gone; after a link the destructor drops it.
-    if (::faccessat(dir.get(), temp.name().c_str(), F_OK, AT_SYMLINK_NOFOLLOW) != 0) {
-        temp.release();
-    }
-    ::fsync(dir.get());  // the new name survives a crash; the copy itself is already complete
-    return 0;
+    return publish(dir.get(), temp, name);
 }
 
 int copyMemoIn(const CopyPlaces& places, const std::string& file, const std::string& to, Io io) {

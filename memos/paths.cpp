@@ -31,16 +31,6 @@ void dropLastComponent(std::string& path) {
     path.erase(slash == std::string::npos ? 0 : slash);
 }
 
-std::string readLink(const std::string& path) {
-    std::vector<char> buffer(256);
-    for (;;) {
-        const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
-        if (n < 0) return {};
-        if (static_cast<std::size_t>(n) < buffer.size()) return std::string(buffer.data(), n);
-        buffer.resize(buffer.size() * 2);
-    }
-}
-
 }  // namespace
 
 std::string standardizePath(std::string_view path, std::string_view cwd) {
@@ -89,7 +79,7 @@ std::string resolveSymlinks(const std::string& path) {
             resolved = candidate;
             continue;
         }
-        const std::string target = readLink(candidate);
+        const std::string target = readLinkTarget(candidate).value_or("");
         if (target.empty() || ++links > kMaxLinks) {
             exists = false;  // unreadable or looping: keep the rest as it stands
             resolved = candidate;
@@ -113,6 +103,16 @@ std::string joinPath(std::string_view folder, std::string_view name) {
     if (!path.ends_with('/')) path += '/';
     path += name;
     return path;
+}
+
+std::optional<std::string> readLinkTarget(const std::string& path) {
+    std::vector<char> buffer(256);
+    for (;;) {
+        const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
+        if (n < 0) return std::nullopt;
+        if (static_cast<std::size_t>(n) < buffer.size()) return std::string(buffer.data(), n);
+        buffer.resize(buffer.size() * 2);
+    }
 }
 
 std::string currentFolder() {

@@ -1,6 +1,7 @@
 #pragma once
 // Path text operations for the copy's containment test.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,9 @@ bool isWithin(std::string_view path, std::string_view root);
 
 // `folder` + "/" + `name`, without doubling the slash of "/".
 std::string joinPath(std::string_view folder, std::string_view name);
+
+// The text of a symbolic link; none (errno set) when `path` is not a readable link.
+std::optional<std::string> readLinkTarget(const std::string& path);
 
 // The working folder, or "/" when it cannot be read.
 std::string currentFolder();

@@ -239,6 +239,18 @@ TEST_F(CopyCommand, FolderNamedLikeARecordingIsAnErrorNotAHalfCopy) {
     EXPECT_THAT(test::namesIn(home.workspace() / "notes"), ElementsAre());
 }
 
+TEST_F(CopyCommand, RecordingThatIsALinkIsCopiedAsTheLink) {
+    const fs::path elsewhere = home.home() / "elsewhere.m4a";
+    test::writeFile(elsewhere, "linked audio");
+    fs::create_symlink(elsewhere, home.recordings() / "linked.m4a");
+    const auto outcome = copy("linked.m4a", ws("notes"));
+    EXPECT_EQ(outcome.out, "copied: linked.m4a -> " + ws("notes") + "/linked.m4a\n");
+    EXPECT_EQ(outcome.status, 0);
+    ASSERT_TRUE(fs::is_symlink(home.workspace() / "notes/linked.m4a"));
+    EXPECT_EQ(fs::read_symlink(home.workspace() / "notes/linked.m4a"), elsewhere);
+    EXPECT_THAT(test::namesIn(home.workspace() / "notes"), ElementsAre("linked.m4a"));
+}
+
 TEST(CopyCore, NameTakenMeanwhileIsNeverReplaced) {
     // The destination appears after the "kept" check: the copy must fail, not overwrite.
     test::TempDir dir;
