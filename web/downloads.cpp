@@ -15,6 +15,8 @@ std::optional<std::string> App::decideDownloadDestination(const std::string& sug
     while (folder->size() > 1 && folder->back() == '/') folder->pop_back();
     const std::string base = *folder == "/" ? "" : *folder;
     const std::string name = web::plainFileName(suggestedFilename);
+    // The system may name a Downloads folder that was never made (a fresh account).
+    if (!base.empty()) ::mkdir(base.c_str(), 0755);
 
     for (unsigned long n = 0;; ++n) {
         const std::string candidate = base + "/" + web::numberedFileName(name, n);

@@ -202,10 +202,14 @@ TEST_F(AppWebTest, AFailedDownloadLeavesNoEmptyFile) {
     EXPECT_EQ(test::readFile(*written), "partial") << "data that arrived is kept";
 }
 
-TEST_F(AppWebTest, NoDownloadsFolderMeansNoDownload) {
+TEST_F(AppWebTest, AMissingDownloadsFolderIsMadeOrTheDownloadIsCancelled) {
+    platform.downloads = (downloads.path() / "Downloads").string();
+    EXPECT_EQ(app->decideDownloadDestination("x.pdf"),
+              (downloads.path() / "Downloads" / "x.pdf").string());
+
     platform.downloads.reset();
     EXPECT_EQ(app->decideDownloadDestination("x.pdf"), std::nullopt);
-    platform.downloads = (downloads.path() / "missing").string();
+    platform.downloads = (downloads.path() / "no" / "such").string();
     EXPECT_EQ(app->decideDownloadDestination("x.pdf"), std::nullopt);
 }
 
