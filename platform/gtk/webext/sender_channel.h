@@ -1,0 +1,17 @@
+#pragma once
+// The channel between the web-process extension and the app: the page's messages travel as one
+// user message each, with the sender's truth (main frame or not, the frame's address) beside the
+// body, because WebKitGTK's own script messages do not say which frame sent them.
+
+namespace quovan::gtk::webext {
+
+// The user message's name. Its parameters: (s name, b isMainFrame, s frameUri, s bodyJson).
+inline constexpr const char* kScriptMessage = "quovan-script-message";
+inline constexpr const char* kScriptMessageFormat = "(sbss)";
+
+// The extension's folder beside the desktop module, and the extension's file in it. A folder of
+// its own, because WebKit loads every module in the folder it is given.
+inline constexpr const char* kFolder = "quovan-hub-webext";
+inline constexpr const char* kFile = "quovan-hub-webext.so";
+
+}  // namespace quovan::gtk::webext

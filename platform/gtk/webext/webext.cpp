@@ -1,0 +1,113 @@
+// Runs in WebKit's web process. For each message name the app listens to, every frame gets
+// window.webkit.messageHandlers.<name>.postMessage(body); each post reaches the app together with
+// the frame it really came from, which the page cannot forge.
+
+#include <webkit2/webkit-web-extension.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/gtk/webext/sender_channel.h"
+
+namespace {
+
+std::vector<std::string>& messageNames() {
+    static std::vector<std::string> names;
+    return names;
+}
+
+// Owned by the page's function; weak, so a post after its frame is gone does nothing.
+struct Sender {
+    GWeakRef page;
+    GWeakRef frame;
+    std::string name;
+};
+
+void freeSender(gpointer data) {
+    auto* sender = static_cast<Sender*>(data);
+    g_weak_ref_clear(&sender->page);
+    g_weak_ref_clear(&sender->frame);
+    delete sender;
+}
+
+void post(GPtrArray* args, gpointer data) {
+    auto* sender = static_cast<Sender*>(data);
+    auto* page = static_cast<WebKitWebPage*>(g_weak_ref_get(&sender->page));
+    auto* frame = static_cast<WebKitFrame*>(g_weak_ref_get(&sender->frame));
+    if (page != nullptr && frame != nullptr) {
+        std::string body = "null";
+        if (args->len > 0) {
+            auto* value = static_cast<JSCValue*>(g_ptr_array_index(args, 0));
+            if (!jsc_value_is_undefined(value)) {
+                if (gchar* json = jsc_value_to_json(value, 0)) {
+                    body = json;
+                    g_free(json);
+                }
+                // A value without a JSON form must not leave an exception behind in the page.
+                jsc_context_clear_exception(jsc_value_get_context(value));
+            }
+        }
+        const char* uri = webkit_frame_get_uri(frame);
+        GVariant* parameters = g_variant_new(
+            quovan::gtk::webext::kScriptMessageFormat, sender->name.c_str(),
+            gboolean(webkit_frame_is_main_frame(frame)), uri ? uri : "", body.c_str());
+        webkit_web_page_send_message_to_view(
+            page, webkit_user_message_new(quovan::gtk::webext::kScriptMessage, parameters), nullptr,
+            nullptr, nullptr);
+    }
+    if (page != nullptr) g_object_unref(page);
+    if (frame != nullptr) g_object_unref(frame);
+}
+
+// The object at `name` of `parent`, made when missing.
+JSCValue* child(JSCContext* context, JSCValue* parent, const char* name) {
+    JSCValue* value = jsc_value_object_get_property(parent, name);
+    if (value != nullptr && jsc_value_is_object(value)) return value;
+    if (value != nullptr) g_object_unref(value);
+    JSCValue* made = jsc_value_new_object(context, nullptr, nullptr);
+    jsc_value_object_define_property_data(parent, name, JSC_VALUE_PROPERTY_ENUMERABLE, made);
+    return made;
+}
+
+void onWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
+                           gpointer) {
+    JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
+    JSCValue* global = jsc_context_get_global_object(context);
+    JSCValue* webkit = child(context, global, "webkit");
+    JSCValue* handlers = child(context, webkit, "messageHandlers");
+    for (const auto& name : messageNames()) {
+        auto* sender = new Sender{};
+        g_weak_ref_init(&sender->page, page);
+        g_weak_ref_init(&sender->frame, frame);
+        sender->name = name;
+        JSCValue* handler = jsc_value_new_object(context, nullptr, nullptr);
+        JSCValue* function = jsc_value_new_function_variadic(
+            context, "postMessage", G_CALLBACK(post), sender, freeSender, G_TYPE_NONE);
+        jsc_value_object_define_property_data(handler, "postMessage", JSC_VALUE_PROPERTY_ENUMERABLE,
+                                              function);
+        // Fixed for the life of the document: a script cannot put its own function in its place.
+        jsc_value_object_define_property_data(handlers, name.c_str(), JSC_VALUE_PROPERTY_ENUMERABLE,
+                                              handler);
+        g_object_unref(function);
+        g_object_unref(handler);
+    }
+    g_object_unref(handlers);
+    g_object_unref(webkit);
+    g_object_unref(global);
+    g_object_unref(context);
+}
+
+}  // namespace
+
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
+    WebKitWebExtension*, const GVariant* userData) {
+    // The app passes the names it listens to as a string array.
+    auto* data = const_cast<GVariant*>(userData);
+    if (data == nullptr || !g_variant_is_of_type(data, G_VARIANT_TYPE_STRING_ARRAY)) return;
+    gsize count = 0;
+    const gchar** names = g_variant_get_strv(data, &count);
+    for (gsize i = 0; i < count; ++i) messageNames().emplace_back(names[i]);
+    g_free(names);
+    g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
+                     G_CALLBACK(onWindowObjectCleared), nullptr);
+}
