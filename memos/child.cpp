@@ -44,9 +44,16 @@ class FileActions {
 }  // namespace
 
 std::optional<std::string> captureOutput(const std::string& program,
-                                         const std::vector<std::string>& args) {
+                                         const std::vector<std::string>& args,
+                                         const std::function<void()>& meanwhile) {
+    auto runMeanwhile = [&] {
+        if (meanwhile) meanwhile();
+    };
     int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) return std::nullopt;
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+        runMeanwhile();
+        return std::nullopt;
+    }
     Fd readEnd(ends[0]);
     Fd writeEnd(ends[1]);
 
@@ -55,6 +62,7 @@ std::optional<std::string> captureOutput(const std::string& program,
     if (::posix_spawn_file_actions_adddup2(actions.get(), writeEnd.get(), STDOUT_FILENO) != 0 ||
         ::posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, "/dev/null", O_WRONLY,
                                            0) != 0) {
+        runMeanwhile();
         return std::nullopt;
     }
     std::vector<char*> argv;
@@ -64,9 +72,11 @@ std::optional<std::string> captureOutput(const std::string& program,
 
     pid_t pid = -1;
     if (::posix_spawn(&pid, program.c_str(), actions.get(), nullptr, argv.data(), environ) != 0) {
+        runMeanwhile();
         return std::nullopt;
     }
     writeEnd.reset();  // so that the read sees the end when the child closes its copy
+    runMeanwhile();
 
     std::string output;
     char buffer[65536];

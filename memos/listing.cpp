@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -124,19 +125,25 @@ int listMemosIn(const std::string& folder, const std::string& sqlite3,
         putLine(io.out, "error: the Voice Memos folder cannot be read");
         return 1;
     }
-    const TitleMap titles = memoTitles(sqlite3, folder + "/CloudRecordings.db");
     ::tzset();  // localtime_r alone need not read TZ
     const int dirFd = ::dirfd(dir.get());
-    for (const std::size_t i : listingOrder(names, since)) {
-        MemoLine line{.name = names[i]};
-        struct stat info {};
-        // The entry itself, as the folder lists it: a link is not followed.
-        if (::fstatat(dirFd, names[i].c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+    const std::vector<std::size_t> order = listingOrder(names, since);
+    std::vector<MemoLine> lines(order.size());
+    // Sizes and dates are read while sqlite3 works on the titles.
+    const TitleMap titles = memoTitles(sqlite3, folder + "/CloudRecordings.db", [&] {
+        for (std::size_t k = 0; k < order.size(); ++k) {
+            MemoLine& line = lines[k];
+            line.name = std::move(names[order[k]]);
+            struct stat info {};
+            // The entry itself, as the folder lists it: a link is not followed.
+            if (::fstatat(dirFd, line.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
             if (!S_ISDIR(info.st_mode)) line.size = static_cast<unsigned long long>(info.st_size);
-            const std::string date = localDate(info.st_mtim.tv_sec);
-            if (!date.empty()) line.date = date;
+            std::string date = localDate(info.st_mtim.tv_sec);
+            if (!date.empty()) line.date = std::move(date);
         }
-        line.title = titleFor(titles, names[i]);
+    });
+    for (MemoLine& line : lines) {
+        line.title = titleFor(titles, line.name);
         putLine(io.out, formatLine(line));
     }
     return 0;

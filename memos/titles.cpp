@@ -81,10 +81,12 @@ TitleMap parseTitles(std::string_view output) {
     return titles;
 }
 
-TitleMap memoTitles(const std::string& sqlite3, const std::string& database) {
-    const auto output =
-        captureOutput(sqlite3, {"-readonly", "-separator", "\t", database,
-                                "SELECT ZPATH, ZCUSTOMLABEL FROM ZCLOUDRECORDING;"});
+TitleMap memoTitles(const std::string& sqlite3, const std::string& database,
+                    const std::function<void()>& meanwhile) {
+    const auto output = captureOutput(sqlite3,
+                                      {"-readonly", "-separator", "\t", database,
+                                       "SELECT ZPATH, ZCUSTOMLABEL FROM ZCLOUDRECORDING;"},
+                                      meanwhile);
     if (!output) return {};
     return parseTitles(*output);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The titles that the user gave the Voice Memos recordings, read through the sqlite3 shell.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -25,7 +26,9 @@ std::string_view lastPathComponent(std::string_view path);
 TitleMap parseTitles(std::string_view output);
 
 // Runs `sqlite3` read-only over `database` with the fixed query; empty on any failure.
-TitleMap memoTitles(const std::string& sqlite3, const std::string& database);
+// `meanwhile` runs while the child works (see captureOutput).
+TitleMap memoTitles(const std::string& sqlite3, const std::string& database,
+                    const std::function<void()>& meanwhile = {});
 
 // The shipped form: "/usr/bin/sqlite3" over the recordings folder's "CloudRecordings.db".
 TitleMap memoTitles();
