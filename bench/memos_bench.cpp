@@ -27,6 +27,13 @@ namespace {
 namespace fs = std::filesystem;
 constexpr int kRecordings = 10000;
 
+fs::path fixtureHome;  // removed at exit, also when a run fails
+
+void removeFixture() {
+    std::error_code ignored;
+    if (!fixtureHome.empty()) fs::remove_all(fixtureHome, ignored);
+}
+
 struct Cost {
     double wall = 0;  // seconds
     double cpu = 0;   // user + system seconds of the child and what it waited for
@@ -114,6 +121,8 @@ int main(int argc, char** argv) {
     std::string pattern = (fs::temp_directory_path() / "quovan-bench-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) return 1;
     const fs::path home = pattern;
+    fixtureHome = home;
+    std::atexit(removeFixture);
     const fs::path recordings =
         home / "Library/Group Containers/group.com.apple.VoiceMemos.shared/Recordings";
     makeFixture(home, recordings);
@@ -146,7 +155,6 @@ int main(int argc, char** argv) {
         baseRss = std::max(baseRss, b.maxRssKib);
     }
     const Cost sqliteAlone = spawnAndDrain(query, {});
-    fs::remove_all(home);
 
     std::printf("memos over %d recordings, %d runs (medians)\n", kRecordings, runs);
     std::printf("  memos:    wall %7.1f ms  cpu %7.1f ms  peak %ld KiB (with its sqlite3)\n",
