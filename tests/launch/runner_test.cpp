@@ -182,14 +182,25 @@ std::string script(const std::string& name, const std::string& body) {
     return path.string();
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// A sanitized runner takes a large part of a second to start; every 15th status still covers 0,
+// 255 and the range between.
+constexpr int kStatusStride = 15;
+#else
+constexpr int kStatusStride = 1;
+#endif
+
 TEST(Runner, PassesEveryExitStatusThrough) {
-    // One shell starts all 256 runners: much cheaper than forking this test program each time.
+    // One shell starts all the runners: much cheaper than forking this test program each time.
     const auto exits = script("exit.sh", "exit \"$1\"\n");
     const std::string loop =
-        "i=0; while [ $i -le 255 ]; do \"$0\" --run /bin/sh \"$1\" $i; echo $?; i=$((i+1)); done";
-    auto o = test::run("/bin/sh", {"-c", loop, QUOVAN_EXE, exits});
+        "i=0; while [ $i -le 255 ]; do \"$0\" --run /bin/sh \"$1\" $i; echo $?; "
+        "i=$((i+$2)); done";
+    auto o = test::run("/bin/sh", {"-c", loop, QUOVAN_EXE, exits, std::to_string(kStatusStride)});
     std::string expected;
-    for (int status = 0; status <= 255; ++status) expected += std::to_string(status) + "\n";
+    for (int status = 0; status <= 255; status += kStatusStride) {
+        expected += std::to_string(status) + "\n";
+    }
     EXPECT_EQ(o.out, expected);
     EXPECT_EQ(o.err, "");
 }
