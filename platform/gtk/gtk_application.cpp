@@ -1,0 +1,185 @@
+#include "platform/gtk/gtk_application.h"
+
+#include <glib-unix.h>
+
+#include <csignal>
+
+#include "platform/gtk/gtk_web_view.h"
+#include "platform/gtk/gtk_window.h"
+#include "platform/gtk/linux_mappings.h"
+
+namespace quovan::gtk {
+
+GtkApp::GtkApp()
+    : app_(gtk_application_new(kApplicationId, G_APPLICATION_DEFAULT_FLAGS)),
+      activate_(app_.get(), "activate", G_CALLBACK(onActivate), this) {}
+
+GtkApp::~GtkApp() {
+    activate_.disconnect();
+}
+
+void GtkApp::setDelegate(platform::ApplicationDelegate* delegate) {
+    delegate_ = delegate;
+}
+
+// A window and a desktop file are all a regular application needs here.
+void GtkApp::setActivationPolicyRegular() {}
+
+int GtkApp::run() {
+    // The session ending (or a plain kill) quits the way "Quit" does, so that the frame and the
+    // web data are written out.
+    const guint sources[] = {
+        g_unix_signal_add(
+            SIGTERM,
+            [](gpointer self) -> gboolean {
+                static_cast<GtkApp*>(self)->quit();
+                return G_SOURCE_CONTINUE;
+            },
+            this),
+        g_unix_signal_add(
+            SIGINT,
+            [](gpointer self) -> gboolean {
+                static_cast<GtkApp*>(self)->quit();
+                return G_SOURCE_CONTINUE;
+            },
+            this),
+    };
+    // The command words are not GApplication's business: hand it the program name only.
+    char program[] = "quovan-hub";
+    char* argv[] = {program, nullptr};
+    const int status = g_application_run(G_APPLICATION(app_.get()), 1, argv);
+    for (guint id : sources) g_source_remove(id);
+    return status;
+}
+
+void GtkApp::onActivate(GApplication*, gpointer self) {
+    auto* app = static_cast<GtkApp*>(self);
+    if (app->delegate_ == nullptr) return;
+    if (!app->launched_) {
+        app->launched_ = true;
+        // Hidden windows must not end the application: it lives until "Quit".
+        g_application_hold(G_APPLICATION(app->app_.get()));
+        app->delegate_->applicationDidFinishLaunching();
+        return;
+    }
+    // Activated again: a second launch, or the desktop's launcher.
+    app->delegate_->applicationShouldHandleReopen(app->window_ != nullptr &&
+                                                  app->window_->isVisible());
+}
+
+void GtkApp::activateIgnoringOtherApps(bool) {
+    if (window_ != nullptr && window_->isVisible()) {
+        gtk_window_present_with_time(window_->native(), GDK_CURRENT_TIME);
+    }
+}
+
+bool GtkApp::isActive() const {
+    return window_ != nullptr && gtk_window_is_active(window_->native());
+}
+
+void GtkApp::attachWindow(GtkWindowImpl* window) {
+    window_ = window;
+    if (menuModel_) window_->setMenu(G_MENU_MODEL(menuModel_.get()));
+}
+
+void GtkApp::detachWindow(GtkWindowImpl* window) {
+    if (window_ == window) window_ = nullptr;
+}
+
+void GtkApp::quit() {
+    if (window_ != nullptr) window_->saveFrame();
+    g_application_quit(G_APPLICATION(app_.get()));
+}
+
+void GtkApp::setMainMenu(const platform::Menu& menu) {
+    // Forget an earlier menu's actions.
+    for (std::size_t i = 0; i < menuEntries_.size(); ++i) {
+        g_action_map_remove_action(G_ACTION_MAP(app_.get()), ("menu-" + std::to_string(i)).c_str());
+    }
+    menuEntries_.clear();
+    menuModel_ = GObjectPtr<GMenu>(g_menu_new());
+    addMenuItems(menu, menuModel_.get());
+    if (window_ != nullptr) window_->setMenu(G_MENU_MODEL(menuModel_.get()));
+}
+
+// Separators start a new section. An untitled submenu (the application menu) becomes a section
+// of its own at the same level: a menu button has no place for an untitled entry.
+void GtkApp::addMenuItems(const platform::Menu& menu, GMenu* into) {
+    GObjectPtr<GMenu> section(g_menu_new());
+    auto flush = [&] {
+        if (g_menu_model_get_n_items(G_MENU_MODEL(section.get())) > 0) {
+            g_menu_append_section(into, nullptr, G_MENU_MODEL(section.get()));
+        }
+        section = GObjectPtr<GMenu>(g_menu_new());
+    };
+    for (const auto& item : menu.items) {
+        if (item.separator) {
+            flush();
+            continue;
+        }
+        if (item.submenu) {
+            GObjectPtr<GMenu> sub(g_menu_new());
+            addMenuItems(*item.submenu, sub.get());
+            const std::string& label = !item.title.empty() ? item.title : item.submenu->title;
+            if (label.empty()) {
+                flush();
+                g_menu_append_section(into, nullptr, G_MENU_MODEL(sub.get()));
+            } else {
+                g_menu_append_submenu(section.get(), label.c_str(), G_MENU_MODEL(sub.get()));
+            }
+            continue;
+        }
+        const std::string name = "menu-" + std::to_string(menuEntries_.size());
+        menuEntries_.push_back(std::make_unique<MenuEntry>(MenuEntry{this, item}));
+        GSimpleAction* action = g_simple_action_new(name.c_str(), nullptr);
+        g_signal_connect(action, "activate", G_CALLBACK(onMenuAction), menuEntries_.back().get());
+        g_action_map_add_action(G_ACTION_MAP(app_.get()), G_ACTION(action));
+        g_object_unref(action);
+        const std::string detailed = "app." + name;
+        g_menu_append(section.get(), item.title.c_str(), detailed.c_str());
+        if (auto accel = acceleratorFor(item.keyEquivalent, item.modifierMask)) {
+            const char* accels[] = {accel->c_str(), nullptr};
+            gtk_application_set_accels_for_action(app_.get(), detailed.c_str(), accels);
+        }
+    }
+    flush();
+}
+
+void GtkApp::onMenuAction(GSimpleAction*, GVariant*, gpointer data) {
+    auto* entry = static_cast<MenuEntry*>(data);
+    entry->app->perform(entry->item);
+}
+
+// Items without a target go where the platform sends them: the application, the page's focused
+// element (through the web view) or the window.
+void GtkApp::perform(const platform::MenuItem& item) {
+    if (item.target) {
+        item.target();
+        return;
+    }
+    const std::string& action = item.action;
+    if (action == "terminate:") {
+        quit();
+        return;
+    }
+    if (window_ == nullptr) return;
+    if (action == "hide:") {
+        window_->hide();
+    } else if (action == "performMiniaturize:") {
+        window_->performMiniaturize();
+    } else if (action == "performClose:") {
+        window_->close();
+    } else if (auto command = editingCommandFor(action)) {
+        if (GtkWebViewImpl* web = window_->content()) web->executeEditingCommand(*command);
+    }
+}
+
+void GtkApp::setDockBadgeLabel(const std::optional<std::string>& label) {
+    if (!launcher_) {
+        launcher_ = std::make_unique<LauncherEntry>(
+            g_application_get_dbus_connection(G_APPLICATION(app_.get())), kDesktopId);
+    }
+    launcher_->update(launcherBadgeFor(label));
+}
+
+}  // namespace quovan::gtk

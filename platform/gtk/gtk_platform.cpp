@@ -1,0 +1,133 @@
+#include "platform/gtk/gtk_platform.h"
+
+#include <gtk/gtk.h>
+
+#include <fstream>
+
+#include "platform/gtk/gtk_status_item.h"
+#include "platform/gtk/gtk_titlebar.h"
+#include "platform/gtk/gtk_web_view.h"
+#include "platform/gtk/gtk_window.h"
+#include "platform/gtk/linux_mappings.h"
+
+namespace quovan::gtk {
+
+namespace {
+
+std::string userPath(const char* base, const char* leaf) {
+    gchar* path = g_build_filename(base, "quovan-hub", leaf, nullptr);
+    std::string out = path;
+    g_free(path);
+    return out;
+}
+
+class GtkTimer final : public platform::Timer {
+  public:
+    GtkTimer(double seconds, std::function<void()> fire) : fire_(std::move(fire)) {
+        const auto interval = static_cast<guint>(seconds * 1000);
+        source_ = SourceId(g_timeout_add(
+            interval > 0 ? interval : 1,
+            [](gpointer self) -> gboolean {
+                auto* timer = static_cast<GtkTimer*>(self);
+                if (timer->fire_) timer->fire_();
+                return G_SOURCE_CONTINUE;
+            },
+            this));
+    }
+
+  private:
+    std::function<void()> fire_;
+    SourceId source_;
+};
+
+}  // namespace
+
+GtkPlatform::GtkPlatform(BackendOptions options) : options_(std::move(options)) {
+    g_set_prgname(kProgramName);  // the window class, matched by StartupWMClass
+    g_set_application_name("Quovan Hub");
+}
+
+GtkPlatform::~GtkPlatform() = default;
+
+std::unique_ptr<platform::WebView> GtkPlatform::makeWebView(
+    platform::Rect, const platform::WebViewConfiguration& configuration) {
+    // The web data gets its own folder, apart from the hub's scripts in the same data folder.
+    WebDataFolders folders{userPath(g_get_user_data_dir(), "web"),
+                           userPath(g_get_user_cache_dir(), nullptr)};
+    return std::make_unique<GtkWebViewImpl>(configuration, folders);
+}
+
+std::unique_ptr<platform::Window> GtkPlatform::makeWindow(platform::Rect contentRect,
+                                                          unsigned styleMask) {
+    if (!options_.iconThemePath.empty()) {
+        gtk_icon_theme_append_search_path(gtk_icon_theme_get_default(),
+                                          options_.iconThemePath.c_str());
+    }
+    return std::make_unique<GtkWindowImpl>(app_, contentRect, styleMask,
+                                           userPath(g_get_user_state_dir(), "window-frames.ini"));
+}
+
+std::unique_ptr<platform::Button> GtkPlatform::makeButton(const std::string& title,
+                                                          std::function<void()> action) {
+    return std::make_unique<GtkButtonImpl>(title, std::move(action));
+}
+
+std::unique_ptr<platform::TitlebarAccessory> GtkPlatform::makeTitlebarAccessory(
+    platform::Rect viewFrame) {
+    return std::make_unique<GtkAccessoryImpl>(viewFrame);
+}
+
+// The tray sizes the item itself; the length is not needed.
+std::unique_ptr<platform::StatusItem> GtkPlatform::makeStatusItem(double) {
+    return std::make_unique<GtkStatusItem>(
+        g_application_get_dbus_connection(G_APPLICATION(app_.native())), options_.iconThemePath);
+}
+
+std::optional<platform::Screen> GtkPlatform::mainScreen() const {
+    GdkDisplay* display = gdk_display_get_default();
+    if (display == nullptr) return std::nullopt;
+    GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+    if (monitor == nullptr && gdk_display_get_n_monitors(display) > 0) {
+        monitor = gdk_display_get_monitor(display, 0);
+    }
+    if (monitor == nullptr) return std::nullopt;
+    return screenOf(monitor);
+}
+
+std::unique_ptr<platform::Timer> GtkPlatform::scheduleRepeatingTimer(double seconds,
+                                                                     std::function<void()> fire) {
+    return std::make_unique<GtkTimer>(seconds, std::move(fire));
+}
+
+// The desktop's title-bar double-click choice stands in for the one setting the core reads.
+std::optional<std::string> GtkPlatform::userDefaultString(const std::string& key) const {
+    if (key != "AppleActionOnDoubleClick") return std::nullopt;
+    GtkSettings* settings = gtk_settings_get_default();
+    if (settings == nullptr) return std::nullopt;
+    gchar* choice = nullptr;
+    g_object_get(settings, "gtk-titlebar-double-click", &choice, nullptr);
+    std::optional<std::string> value = doubleClickChoice(choice != nullptr ? choice : "");
+    g_free(choice);
+    return value;
+}
+
+void GtkPlatform::openUrl(const std::string& url) {
+    if (!options_.openLog.empty()) {
+        std::ofstream(options_.openLog, std::ios::app) << url << '\n';
+        return;
+    }
+    // Failures are ignored, as every desktop failure is.
+    g_app_info_launch_default_for_uri(url.c_str(), nullptr, nullptr);
+}
+
+std::optional<std::string> GtkPlatform::downloadsDirectory() const {
+    if (const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD)) return folder;
+    const char* home = g_get_home_dir();
+    if (home == nullptr || *home == '\0') return std::nullopt;
+    gchar* path = g_build_filename(home, "Downloads", nullptr);
+    std::string out = path;
+    g_free(path);
+    return out;
+}
+
+}  // namespace quovan::gtk

@@ -1,0 +1,49 @@
+#pragma once
+// Makes the GTK backend's objects and answers the desktop-wide questions (screens, settings,
+// folders, opening URLs).
+
+#include <gio/gio.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/gtk/gobject_ptr.h"
+#include "platform/gtk/gtk_application.h"
+#include "platform/ui.h"
+#include "platform/web.h"
+
+namespace quovan::gtk {
+
+struct BackendOptions {
+    std::string openLog;        // test builds: record URLs here instead of opening them
+    std::string iconThemePath;  // where our own icons are, if not in the system theme
+};
+
+class GtkPlatform final : public platform::Platform {
+  public:
+    explicit GtkPlatform(BackendOptions options);
+    ~GtkPlatform() override;
+
+    platform::Application& application() override { return app_; }
+    std::unique_ptr<platform::WebView> makeWebView(
+        platform::Rect frame, const platform::WebViewConfiguration& configuration) override;
+    std::unique_ptr<platform::Window> makeWindow(platform::Rect contentRect,
+                                                 unsigned styleMask) override;
+    std::unique_ptr<platform::Button> makeButton(const std::string& title,
+                                                 std::function<void()> action) override;
+    std::unique_ptr<platform::TitlebarAccessory> makeTitlebarAccessory(
+        platform::Rect viewFrame) override;
+    std::unique_ptr<platform::StatusItem> makeStatusItem(double length) override;
+    std::optional<platform::Screen> mainScreen() const override;
+    std::unique_ptr<platform::Timer> scheduleRepeatingTimer(double seconds,
+                                                            std::function<void()> fire) override;
+    std::optional<std::string> userDefaultString(const std::string& key) const override;
+    void openUrl(const std::string& url) override;
+    std::optional<std::string> downloadsDirectory() const override;
+
+  private:
+    BackendOptions options_;
+    GtkApp app_;
+};
+
+}  // namespace quovan::gtk

@@ -1,0 +1,167 @@
+#include "platform/gtk/gtk_status_item.h"
+
+#include <unistd.h>
+
+#include <atomic>
+
+#include "platform/gtk/gtk_application.h"
+#include "platform/gtk/linux_mappings.h"
+
+namespace quovan::gtk {
+
+namespace {
+
+constexpr const char* kInterface = "org.kde.StatusNotifierItem";
+constexpr const char* kWatcher = "org.kde.StatusNotifierWatcher";
+
+constexpr const char* kIntrospection = R"xml(<node>
+  <interface name="org.kde.StatusNotifierItem">
+    <property name="Category" type="s" access="read"/>
+    <property name="Id" type="s" access="read"/>
+    <property name="Title" type="s" access="read"/>
+    <property name="Status" type="s" access="read"/>
+    <property name="WindowId" type="i" access="read"/>
+    <property name="IconName" type="s" access="read"/>
+    <property name="IconThemePath" type="s" access="read"/>
+    <property name="IconPixmap" type="a(iiay)" access="read"/>
+    <property name="OverlayIconName" type="s" access="read"/>
+    <property name="AttentionIconName" type="s" access="read"/>
+    <property name="ToolTip" type="(sa(iiay)ss)" access="read"/>
+    <property name="ItemIsMenu" type="b" access="read"/>
+    <property name="Menu" type="o" access="read"/>
+    <property name="XAyatanaLabel" type="s" access="read"/>
+    <method name="ContextMenu"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
+    <method name="Activate"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
+    <method name="SecondaryActivate"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
+    <method name="Scroll"><arg name="delta" type="i" direction="in"/><arg name="orientation" type="s" direction="in"/></method>
+    <signal name="NewTitle"/>
+    <signal name="NewIcon"/>
+    <signal name="NewToolTip"/>
+    <signal name="NewStatus"><arg name="status" type="s"/></signal>
+    <signal name="XAyatanaNewLabel"><arg name="label" type="s"/><arg name="guide" type="s"/></signal>
+  </interface>
+</node>)xml";
+
+// The symbols the core asks for, as icons of this desktop.
+const char* iconForSymbol(const std::string& symbol) {
+    if (symbol == "bubble.left.and.bubble.right") return kProgramName;  // our two bubbles
+    return nullptr;
+}
+
+GDBusInterfaceInfo* interfaceInfo() {
+    static GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
+    return node != nullptr ? node->interfaces[0] : nullptr;
+}
+
+GVariant* emptyPixmaps() {
+    return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0);
+}
+
+}  // namespace
+
+GtkStatusButton::GtkStatusButton(GDBusConnection* connection, std::string iconThemePath)
+    : connection_(GObjectPtr<GDBusConnection>::retain(connection)),
+      iconThemePath_(std::move(iconThemePath)) {
+    static std::atomic<int> serial{0};
+    busName_ =
+        "org.kde.StatusNotifierItem-" + std::to_string(::getpid()) + "-" + std::to_string(++serial);
+    if (!connection_ || interfaceInfo() == nullptr) return;
+    static const GDBusInterfaceVTable vtable = {onMethodCall, onGetProperty, nullptr, {}};
+    registration_ = g_dbus_connection_register_object(
+        connection_.get(), kStatusItemPath, interfaceInfo(), &vtable, this, nullptr, nullptr);
+    ownership_ = g_bus_own_name_on_connection(connection_.get(), busName_.c_str(),
+                                              G_BUS_NAME_OWNER_FLAGS_NONE, nullptr, nullptr,
+                                              nullptr, nullptr);
+    // Exported either way; registered with each watcher that appears (trays come and go).
+    watch_ =
+        g_bus_watch_name_on_connection(connection_.get(), kWatcher, G_BUS_NAME_WATCHER_FLAGS_NONE,
+                                       onWatcherAppeared, nullptr, this, nullptr);
+}
+
+GtkStatusButton::~GtkStatusButton() {
+    if (watch_ != 0) g_bus_unwatch_name(watch_);
+    if (ownership_ != 0) g_bus_unown_name(ownership_);
+    if (registration_ != 0) g_dbus_connection_unregister_object(connection_.get(), registration_);
+}
+
+bool GtkStatusButton::setImage(const std::string& symbolName,
+                               const std::string& accessibilityDescription) {
+    const char* icon = iconForSymbol(symbolName);
+    description_ = accessibilityDescription;
+    iconName_ = icon != nullptr ? icon : "";
+    emit("NewIcon", nullptr);
+    emit("NewTitle", nullptr);
+    emit("NewToolTip", nullptr);
+    return icon != nullptr;
+}
+
+// A tray draws the icon and then its label; nothing else to arrange.
+void GtkStatusButton::setImagePosition(int) {}
+
+void GtkStatusButton::setAction(std::function<void()> action) {
+    action_ = std::move(action);
+}
+
+void GtkStatusButton::setTitle(const std::string& title) {
+    title_ = title;
+    emit("NewTitle", nullptr);
+    emit("NewToolTip", nullptr);
+    emit("XAyatanaNewLabel", g_variant_new("(ss)", title_.c_str(), ""));
+}
+
+std::string GtkStatusButton::itemTitle() const {
+    return statusItemTitle(description_, title_);
+}
+
+void GtkStatusButton::emit(const char* signal, GVariant* parameters) {
+    if (!connection_ || registration_ == 0) {
+        if (parameters != nullptr) g_variant_unref(g_variant_ref_sink(parameters));
+        return;
+    }
+    g_dbus_connection_emit_signal(connection_.get(), nullptr, kStatusItemPath, kInterface, signal,
+                                  parameters, nullptr);
+}
+
+void GtkStatusButton::onMethodCall(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                                   const gchar* method, GVariant*,
+                                   GDBusMethodInvocation* invocation, gpointer self) {
+    auto* button = static_cast<GtkStatusButton*>(self);
+    const std::string name = method;
+    g_dbus_method_invocation_return_value(invocation, nullptr);
+    // A click, primary or middle, is the button's action; there is no menu and no scrolling.
+    if ((name == "Activate" || name == "SecondaryActivate") && button->action_) button->action_();
+}
+
+GVariant* GtkStatusButton::onGetProperty(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                                         const gchar* property, GError**, gpointer self) {
+    auto* button = static_cast<GtkStatusButton*>(self);
+    const std::string name = property;
+    if (name == "Category") return g_variant_new_string("ApplicationStatus");
+    if (name == "Id") return g_variant_new_string(kProgramName);
+    if (name == "Title") return g_variant_new_string(button->itemTitle().c_str());
+    if (name == "Status") return g_variant_new_string("Active");
+    if (name == "WindowId") return g_variant_new_int32(0);
+    if (name == "IconName") return g_variant_new_string(button->iconName_.c_str());
+    if (name == "IconThemePath") return g_variant_new_string(button->iconThemePath_.c_str());
+    if (name == "IconPixmap") return emptyPixmaps();
+    if (name == "OverlayIconName" || name == "AttentionIconName") return g_variant_new_string("");
+    if (name == "ToolTip") {
+        return g_variant_new("(s@a(iiay)ss)", button->iconName_.c_str(), emptyPixmaps(),
+                             button->description_.c_str(), button->title_.c_str());
+    }
+    if (name == "ItemIsMenu") return g_variant_new_boolean(FALSE);
+    if (name == "Menu") return g_variant_new_object_path("/NO_DBUSMENU");
+    if (name == "XAyatanaLabel") return g_variant_new_string(button->title_.c_str());
+    return nullptr;
+}
+
+void GtkStatusButton::onWatcherAppeared(GDBusConnection* connection, const gchar*,
+                                        const gchar* owner, gpointer self) {
+    auto* button = static_cast<GtkStatusButton*>(self);
+    g_dbus_connection_call(connection, owner, "/StatusNotifierWatcher", kWatcher,
+                           "RegisterStatusNotifierItem",
+                           g_variant_new("(s)", button->busName_.c_str()), nullptr,
+                           G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
+}
+
+}  // namespace quovan::gtk

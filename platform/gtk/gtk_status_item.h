@@ -1,0 +1,66 @@
+#pragma once
+// The status button: a StatusNotifierItem exported on the session bus and registered with the
+// desktop's StatusNotifierWatcher whenever one is there. A click in the tray (Activate) runs the
+// button's action; its Title and ToolTip carry the unread title.
+
+#include <gio/gio.h>
+
+#include <functional>
+#include <string>
+
+#include "platform/gtk/gobject_ptr.h"
+#include "platform/ui.h"
+
+namespace quovan::gtk {
+
+inline constexpr const char* kStatusItemPath = "/StatusNotifierItem";
+
+class GtkStatusButton final : public platform::StatusButton {
+  public:
+    // `connection` may be null (no session bus): the button then shows nowhere.
+    GtkStatusButton(GDBusConnection* connection, std::string iconThemePath);
+    ~GtkStatusButton() override;
+    GtkStatusButton(const GtkStatusButton&) = delete;
+    GtkStatusButton& operator=(const GtkStatusButton&) = delete;
+
+    bool setImage(const std::string& symbolName,
+                  const std::string& accessibilityDescription) override;
+    void setImagePosition(int position) override;
+    void setAction(std::function<void()> action) override;
+    void setTitle(const std::string& title) override;
+
+    const std::string& busName() const { return busName_; }
+
+  private:
+    static void onMethodCall(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                             const gchar* method, GVariant*, GDBusMethodInvocation* invocation,
+                             gpointer self);
+    static GVariant* onGetProperty(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                                   const gchar* property, GError**, gpointer self);
+    static void onWatcherAppeared(GDBusConnection*, const gchar*, const gchar*, gpointer self);
+    void emit(const char* signal, GVariant* parameters);
+    std::string itemTitle() const;
+
+    GObjectPtr<GDBusConnection> connection_;
+    std::string busName_;
+    std::string iconThemePath_;
+    std::string iconName_;
+    std::string description_;
+    std::string title_;
+    std::function<void()> action_;
+    guint registration_ = 0;
+    guint ownership_ = 0;
+    guint watch_ = 0;
+};
+
+class GtkStatusItem final : public platform::StatusItem {
+  public:
+    GtkStatusItem(GDBusConnection* connection, std::string iconThemePath)
+        : button_(connection, std::move(iconThemePath)) {}
+    platform::StatusButton* button() override { return &button_; }
+
+  private:
+    GtkStatusButton button_;
+};
+
+}  // namespace quovan::gtk

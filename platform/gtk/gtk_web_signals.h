@@ -1,0 +1,48 @@
+#pragma once
+// Turns WebKit's signals about navigations, responses, new windows, downloads and page messages
+// into the plain values and calls of the core's delegates.
+
+#include <webkit2/webkit2.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/gtk/gobject_ptr.h"
+#include "platform/web.h"
+
+namespace quovan::gtk {
+
+class WebSignals {
+  public:
+    WebSignals(WebKitWebView* view, WebKitUserContentManager* contentManager,
+               WebKitWebContext* context, const std::vector<std::string>& messageNames,
+               platform::ScriptMessageHandler* messageHandler);
+    ~WebSignals();
+    WebSignals(const WebSignals&) = delete;
+    WebSignals& operator=(const WebSignals&) = delete;
+
+    void setNavigationDelegate(platform::NavigationDelegate* delegate) { navigation_ = delegate; }
+    void setUIDelegate(platform::UIDelegate* delegate) { ui_ = delegate; }
+
+  private:
+    static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer self);
+    static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+    static GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer self);
+    static void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                                gpointer self);
+    static void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer self);
+
+    WebKitWebView* view_;
+    WebKitUserContentManager* contentManager_;
+    platform::NavigationDelegate* navigation_ = nullptr;
+    platform::UIDelegate* ui_ = nullptr;
+    platform::ScriptMessageHandler* messages_ = nullptr;
+    std::vector<std::string> messageNames_;
+    std::vector<SignalConnection> connections_;
+};
+
+// The page's value as JSON (null when it has no JSON form).
+nlohmann::json jsonOfPageValue(JSCValue* value);
+
+}  // namespace quovan::gtk

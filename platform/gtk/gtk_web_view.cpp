@@ -1,0 +1,200 @@
+#include "platform/gtk/gtk_web_view.h"
+
+#include <cmath>
+
+#include "platform/gtk/gtk_web_signals.h"
+#include "platform/gtk/gtk_window.h"
+
+namespace quovan::gtk {
+
+namespace {
+
+GObjectPtr<WebKitWebsiteDataManager> makeDataManager(bool persistent,
+                                                     const WebDataFolders& folders) {
+    if (!persistent) {
+        return GObjectPtr<WebKitWebsiteDataManager>(webkit_website_data_manager_new_ephemeral());
+    }
+    GObjectPtr<WebKitWebsiteDataManager> manager(
+        webkit_website_data_manager_new("base-data-directory", folders.data.c_str(),
+                                        "base-cache-directory", folders.cache.c_str(), nullptr));
+    // WebKitGTK keeps cookies in memory unless told where to store them.
+    gchar* cookies = g_build_filename(folders.data.c_str(), "cookies.sqlite", nullptr);
+    webkit_cookie_manager_set_persistent_storage(
+        webkit_website_data_manager_get_cookie_manager(manager.get()), cookies,
+        WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    g_free(cookies);
+    return manager;
+}
+
+}  // namespace
+
+GtkWebViewImpl::GtkWebViewImpl(const platform::WebViewConfiguration& configuration,
+                               const WebDataFolders& folders) {
+    auto manager = makeDataManager(configuration.persistentDataStore, folders);
+    context_ = GObjectPtr<WebKitWebContext>(
+        webkit_web_context_new_with_website_data_manager(manager.get()));
+    contentManager_ = GObjectPtr<WebKitUserContentManager>(webkit_user_content_manager_new());
+    GObjectPtr<WebKitSettings> settings(webkit_settings_new());
+    webkit_settings_set_enable_fullscreen(settings.get(), configuration.elementFullscreenEnabled);
+    view_ = GObjectPtr<WebKitWebView>::sink(WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager",
+                     contentManager_.get(), "settings", settings.get(), nullptr)));
+    signals_ = std::make_unique<WebSignals>(view_.get(), contentManager_.get(), context_.get(),
+                                            configuration.scriptMessageHandlerNames,
+                                            configuration.scriptMessageHandler);
+    // Connected before WebKit's own handler runs, so that a claimed press never reaches the page.
+    pressed_ = SignalConnection(view_.get(), "button-press-event", G_CALLBACK(onButtonPress), this);
+    allocated_ = SignalConnection(view_.get(), "size-allocate", G_CALLBACK(onSizeAllocate), this);
+}
+
+GtkWebViewImpl::~GtkWebViewImpl() {
+    if (window_ != nullptr) window_->forgetContent(this);
+    pressed_.disconnect();
+    allocated_.disconnect();
+    signals_.reset();
+}
+
+void GtkWebViewImpl::setCustomUserAgent(const std::string& userAgent) {
+    webkit_settings_set_user_agent(webkit_web_view_get_settings(native()), userAgent.c_str());
+}
+
+void GtkWebViewImpl::setNavigationDelegate(platform::NavigationDelegate* delegate) {
+    signals_->setNavigationDelegate(delegate);
+}
+
+void GtkWebViewImpl::setUIDelegate(platform::UIDelegate* delegate) {
+    signals_->setUIDelegate(delegate);
+}
+
+void GtkWebViewImpl::setAllowsBackForwardNavigationGestures(bool allow) {
+    webkit_settings_set_enable_back_forward_navigation_gestures(
+        webkit_web_view_get_settings(native()), allow);
+}
+
+platform::Rect GtkWebViewImpl::bounds() const {
+    return {0, 0, double(gtk_widget_get_allocated_width(widget())),
+            double(gtk_widget_get_allocated_height(widget()))};
+}
+
+void GtkWebViewImpl::addSubview(platform::Overlay& overlay, platform::Rect frame,
+                                unsigned autoresizingMask) {
+    overlay_ = &overlay;
+    overlayMask_ = autoresizingMask;
+    overlay.setFrame(frame);
+    overlay.didMoveToSuperview(true, window_);
+}
+
+void GtkWebViewImpl::setWindow(GtkWindowImpl* window) {
+    window_ = window;
+    if (overlay_ != nullptr) overlay_->didMoveToSuperview(true, window);
+}
+
+// WebKitGTK has no per-request time-out or cache policy: the engine's defaults (the protocol's
+// own cache rules) apply.
+void GtkWebViewImpl::loadRequest(const platform::UrlRequest& request) {
+    GObjectPtr<WebKitURIRequest> native(webkit_uri_request_new(request.url.c_str()));
+    webkit_web_view_load_request(view_.get(), native.get());
+}
+
+void GtkWebViewImpl::reload() {
+    webkit_web_view_reload(native());
+}
+
+bool GtkWebViewImpl::canGoBack() const {
+    return webkit_web_view_can_go_back(native());
+}
+
+void GtkWebViewImpl::goBack() {
+    webkit_web_view_go_back(native());
+}
+
+void GtkWebViewImpl::evaluateJavaScript(const std::string& script,
+                                        std::function<void(std::optional<std::string>)> done) {
+    // The completion owns only the callback, so it is safe whenever it comes.
+    auto* pending =
+        done ? new std::function<void(std::optional<std::string>)>(std::move(done)) : nullptr;
+    webkit_web_view_evaluate_javascript(
+        native(), script.c_str(), gssize(script.size()), nullptr, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<std::function<void(std::optional<std::string>)>> callback(
+                static_cast<std::function<void(std::optional<std::string>)>*>(data));
+            GError* error = nullptr;
+            JSCValue* value =
+                webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+            std::optional<std::string> text;
+            if (value != nullptr && jsc_value_is_string(value)) {
+                gchar* s = jsc_value_to_string(value);
+                text = s;
+                g_free(s);
+            }
+            if (value != nullptr) g_object_unref(value);
+            if (error != nullptr) g_error_free(error);
+            if (callback && *callback) (*callback)(std::move(text));
+        },
+        pending);
+}
+
+void GtkWebViewImpl::executeEditingCommand(const std::string& command) {
+    webkit_web_view_execute_editing_command(native(), command.c_str());
+}
+
+void GtkWebViewImpl::onSizeAllocate(GtkWidget*, GdkRectangle* allocation, gpointer self) {
+    auto* view = static_cast<GtkWebViewImpl*>(self);
+    // Autoresizing 18 (width and height sizable): the overlay keeps covering the whole view.
+    if (view->overlay_ != nullptr && (view->overlayMask_ & 18) == 18) {
+        view->overlay_->setFrame({0, 0, double(allocation->width), double(allocation->height)});
+    }
+}
+
+int GtkWebViewImpl::clickCountFor(const GdkEventButton& event) {
+    int doubleClickTime = 400, doubleClickDistance = 5;
+    g_object_get(gtk_widget_get_settings(widget()), "gtk-double-click-time", &doubleClickTime,
+                 "gtk-double-click-distance", &doubleClickDistance, nullptr);
+    const bool continues = clickCount_ > 0 &&
+                           event.time - lastPressTime_ <= guint32(doubleClickTime) &&
+                           std::abs(event.x_root - lastPressX_) <= doubleClickDistance &&
+                           std::abs(event.y_root - lastPressY_) <= doubleClickDistance;
+    clickCount_ = continues ? clickCount_ + 1 : 1;
+    lastPressTime_ = event.time;
+    lastPressX_ = event.x_root;
+    lastPressY_ = event.y_root;
+    return clickCount_;
+}
+
+bool GtkWebViewImpl::press(const GdkEventButton& event) {
+    if (overlay_ == nullptr || event.button != 1) return false;
+    // The point in the view's own coordinates, whichever GDK window the event came through.
+    int originX = 0, originY = 0;
+    GdkWindow* own = gtk_widget_get_window(widget());
+    if (own == nullptr) return false;
+    gdk_window_get_origin(own, &originX, &originY);
+    double x = event.x_root - originX, y = event.y_root - originY;
+    if (!gtk_widget_get_has_window(widget())) {
+        GtkAllocation allocation;
+        gtk_widget_get_allocation(widget(), &allocation);
+        x -= allocation.x;
+        y -= allocation.y;
+    }
+    if (!overlay_->hitTest({x, y})) {
+        if (event.type == GDK_BUTTON_PRESS) clickCount_ = 0;
+        return false;
+    }
+    // GTK follows the second plain press of a double click with a synthetic double-press (and
+    // the third with a triple-press): count the plain presses, swallow the synthetic ones.
+    if (event.type != GDK_BUTTON_PRESS) return true;
+    platform::PressEvent press;
+    press.location = {x, y};
+    press.clickCount = clickCountFor(event);
+    press.button = int(event.button);
+    press.rootX = event.x_root;
+    press.rootY = event.y_root;
+    press.time = event.time;
+    overlay_->mouseDown(press);
+    return true;
+}
+
+gboolean GtkWebViewImpl::onButtonPress(GtkWidget*, GdkEventButton* event, gpointer self) {
+    return static_cast<GtkWebViewImpl*>(self)->press(*event) ? TRUE : FALSE;
+}
+
+}  // namespace quovan::gtk

@@ -1,0 +1,76 @@
+#pragma once
+// The web view: a WebKitWebView with its own website data (persistent folders or ephemeral), the
+// settings the core asks for, and the overlay (title strips) that presses go through first.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/gtk/gobject_ptr.h"
+#include "platform/web.h"
+
+namespace quovan::gtk {
+
+class GtkWindowImpl;
+class WebSignals;
+
+// Where the persistent website data lives.
+struct WebDataFolders {
+    std::string data;   // cookies, local storage, databases
+    std::string cache;  // the HTTP cache
+};
+
+class GtkWebViewImpl final : public platform::WebView {
+  public:
+    GtkWebViewImpl(const platform::WebViewConfiguration& configuration,
+                   const WebDataFolders& folders);
+    ~GtkWebViewImpl() override;
+    GtkWebViewImpl(const GtkWebViewImpl&) = delete;
+    GtkWebViewImpl& operator=(const GtkWebViewImpl&) = delete;
+
+    void setCustomUserAgent(const std::string& userAgent) override;
+    void setNavigationDelegate(platform::NavigationDelegate* delegate) override;
+    void setUIDelegate(platform::UIDelegate* delegate) override;
+    void setAllowsBackForwardNavigationGestures(bool allow) override;
+    platform::Rect bounds() const override;
+    void addSubview(platform::Overlay& overlay, platform::Rect frame,
+                    unsigned autoresizingMask) override;
+    void loadRequest(const platform::UrlRequest& request) override;
+    void reload() override;
+    bool canGoBack() const override;
+    void goBack() override;
+    void evaluateJavaScript(const std::string& script,
+                            std::function<void(std::optional<std::string>)> done) override;
+
+    GtkWidget* widget() const { return GTK_WIDGET(view_.get()); }
+    WebKitWebView* native() const { return view_.get(); }
+    // The window whose content the view became (or null when it left it).
+    void setWindow(GtkWindowImpl* window);
+    void executeEditingCommand(const std::string& command);
+
+  private:
+    static gboolean onButtonPress(GtkWidget* widget, GdkEventButton* event, gpointer self);
+    static void onSizeAllocate(GtkWidget* widget, GdkRectangle* allocation, gpointer self);
+    bool press(const GdkEventButton& event);
+    int clickCountFor(const GdkEventButton& event);
+
+    GObjectPtr<WebKitWebView> view_;
+    GObjectPtr<WebKitUserContentManager> contentManager_;
+    GObjectPtr<WebKitWebContext> context_;
+    std::unique_ptr<WebSignals> signals_;
+    GtkWindowImpl* window_ = nullptr;
+    platform::Overlay* overlay_ = nullptr;
+    unsigned overlayMask_ = 0;
+    // Click counting for presses the overlay takes: GTK reports a double click as a second plain
+    // press followed by a synthetic one, and the overlay must see each press once.
+    guint32 lastPressTime_ = 0;
+    double lastPressX_ = 0;
+    double lastPressY_ = 0;
+    int clickCount_ = 0;
+    SignalConnection pressed_;
+    SignalConnection allocated_;
+};
+
+}  // namespace quovan::gtk

@@ -1,0 +1,39 @@
+#pragma once
+// How the core's platform-neutral choices look on a Linux desktop. Plain functions without GUI
+// types, so that the tables can be tested without a display.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quovan::gtk {
+
+// A GTK accelerator ("<Control><Shift>k") for a menu key equivalent and modifier mask; the
+// command modifier is Control. A capital letter carries Shift, as it does in the menu model.
+// Nothing for an empty or unknown key.
+std::optional<std::string> acceleratorFor(std::string_view keyEquivalent,
+                                          unsigned long modifierMask);
+
+// Rewrites the shortcut symbols in a text the user reads: "⌘⇧K" becomes "Ctrl+Shift+K".
+std::string linuxShortcutText(std::string_view text);
+
+// The desktop's own double-click choice (GtkSettings "gtk-titlebar-double-click") as a value of
+// the title-bar double-click setting: nothing means zoom.
+std::optional<std::string> doubleClickChoice(std::string_view gtkChoice);
+
+// The WebKit editing command for an edit action of the menu ("copy:" -> "Copy"), if it is one.
+std::optional<std::string> editingCommandFor(std::string_view action);
+
+// The launcher badge: a count and whether it shows. A label that is not a whole number hides it.
+struct LauncherBadge {
+    std::int64_t count = 0;
+    bool visible = false;
+    friend bool operator==(const LauncherBadge&, const LauncherBadge&) = default;
+};
+LauncherBadge launcherBadgeFor(const std::optional<std::string>& label);
+
+// The status item's title: the app's name followed by the button title the core set (" 3").
+std::string statusItemTitle(std::string_view name, std::string_view buttonTitle);
+
+}  // namespace quovan::gtk

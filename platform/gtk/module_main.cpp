@@ -1,0 +1,66 @@
+// The desktop module's one entry point: builds the settings, the GTK platform and the one App,
+// and runs the application until it quits.
+
+#include <dlfcn.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "launch/settings.h"
+#include "launch/url.h"
+#include "platform/desktop_entry.h"
+#include "platform/gtk/gtk_platform.h"
+#include "shell/app.h"
+
+namespace {
+
+// Our icons lie beside the module in a build tree, and in share/icons once installed.
+std::string iconThemePath() {
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<void*>(&iconThemePath), &info) == 0 ||
+        info.dli_fname == nullptr) {
+        return {};
+    }
+    const std::filesystem::path folder = std::filesystem::path(info.dli_fname).parent_path();
+    for (const auto& candidate : {folder / "share/icons", folder / "../../share/icons"}) {
+        std::error_code error;
+        if (std::filesystem::is_directory(candidate, error)) {
+            return std::filesystem::weakly_canonical(candidate, error).string();
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) int quovan_desktop_main(
+    const QuovanDesktopSettings* c, int, char**) {
+    if (c == nullptr || c->abi != QUOVAN_DESKTOP_ABI || c->hub == nullptr) return 78;
+    // The executable checked the address already; the module only takes it apart.
+    auto hub = quovan::parseUrl(c->hub);
+    if (!hub) return 78;
+    quovan::Settings settings;
+    settings.HUB = *hub;
+    settings.USER_AGENT = c->userAgent != nullptr ? c->userAgent : "";
+    for (std::size_t i = 0; i < settings.INSIDE.size(); ++i) {
+        settings.INSIDE[i] = c->inside[i] != nullptr ? c->inside[i] : "";
+    }
+    settings.PANEL_WIDTH = c->panelWidth;
+
+    quovan::gtk::BackendOptions options;
+    options.openLog = c->openLog != nullptr ? c->openLog : "";
+    options.iconThemePath = iconThemePath();
+
+    quovan::gtk::GtkPlatform platform(std::move(options));
+    int status = 0;
+    {
+        // The App goes before the platform that made its objects.
+        auto app = std::make_unique<quovan::App>(settings, platform);
+        platform.application().setDelegate(app.get());
+        platform.application().setActivationPolicyRegular();
+        status = platform.application().run();
+        platform.application().setDelegate(nullptr);
+    }
+    return status;
+}

@@ -1,0 +1,264 @@
+// The desktop face end to end: the real test executable on the local hub, under the private X
+// display and session bus that scripts/with-display.sh provides.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <thread>
+
+#include "desktop/desktop_support.h"
+#include "launch/settings.h"
+
+namespace quovan::test::desktop {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kContentWidth = 1280;
+constexpr int kContentHeight = 820;
+constexpr int kPanelWidth = 420;
+// One unread poll is 5 seconds; allow for the page's own refresh and a slow machine.
+constexpr auto kOnePoll = 9s;
+
+class DesktopTest : public ::testing::Test {
+  protected:
+    DisplayTurn turn;
+    TempDir dir;
+    Hub hub{dir.path()};
+    fs::path home = dir.path() / "home";
+
+    // Waits for the app's window to show and the hub page to report that it loaded.
+    std::string waitForWindow(int loads = 1) {
+        std::string window;
+        const bool shown = waitUntil(
+            [&] {
+                auto ids = findWindows();
+                if (ids.empty()) return false;
+                window = ids.front();
+                return hub.eventCount("loaded") >= loads;
+            },
+            30s);
+        EXPECT_TRUE(shown) << "no window on the hub";
+        return window;
+    }
+
+    // The width of the window's own border around the content (client-side decorations).
+    static int borderOf(const Geometry& full) { return (full.width - kContentWidth) / 2; }
+};
+
+TEST_F(DesktopTest, OpensTheHubCentredWithItsUserAgent) {
+    AppRun app(home, hub);
+    const auto window = waitForWindow();
+    ASSERT_FALSE(window.empty());
+
+    const auto pages = hub.requests("/");
+    ASSERT_FALSE(pages.empty());
+    EXPECT_EQ(pages.front()["userAgent"], std::string(USER_AGENT));
+
+    const auto g = geometryOf(window);
+    ASSERT_TRUE(g);
+    const int border = borderOf(*g);
+    EXPECT_GE(border, 0);
+    EXPECT_LE(border, 40);
+    // Centred on the 1440 by 900 screen.
+    EXPECT_NEAR(g->x + g->width / 2, 720, 2);
+    EXPECT_NEAR(g->y + g->height / 2, 450, 2);
+    EXPECT_GT(g->height - 2 * border, kContentHeight);  // the header bar sits above the page
+
+    std::this_thread::sleep_for(500ms);  // let the page paint
+    screenshot("desktop-hub.png");
+    EXPECT_EQ(app.quit(), 0);
+}
+
+// The last LauncherEntry.Update that dbus-monitor saw, as text.
+std::string lastLauncherUpdate(const fs::path& monitorLog) {
+    const std::string text = readFile(monitorLog);
+    const auto at = text.rfind("member=Update");
+    if (at == std::string::npos) return {};
+    const auto next = text.find("\nsignal ", at);
+    return text.substr(at, next == std::string::npos ? std::string::npos : next - at);
+}
+
+TEST_F(DesktopTest, UnreadCountReachesTheStatusItemAndTheLauncherWithinOnePoll) {
+    const fs::path monitorLog = dir.path() / "monitor.log";
+    Background monitor("/usr/bin/dbus-monitor",
+                       {"--session", "type='signal',interface='com.canonical.Unity.LauncherEntry'"},
+                       {}, monitorLog);
+    AppRun app(home, hub);
+    ASSERT_FALSE(waitForWindow().empty());
+    EXPECT_EQ(statusItemProperty(app.process().pid(), "Title"), "Quovan Hub");
+
+    struct Case {
+        std::string attribute, title, count, visible;
+    };
+    const Case cases[] = {
+        {"7", "Quovan Hub 7", "int64 7", "boolean true"},
+        {"1500", "Quovan Hub 1500", "int64 1500", "boolean true"},
+        {"", "Quovan Hub", "int64 0", "boolean false"},
+        {"-2", "Quovan Hub", "int64 0", "boolean false"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("data-unread=\"" + c.attribute + "\"");
+        hub.setUnread(c.attribute);
+        EXPECT_TRUE(waitUntil(
+            [&] { return statusItemProperty(app.process().pid(), "Title") == c.title; }, kOnePoll));
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                const auto update = lastLauncherUpdate(monitorLog);
+                return update.find("\"application://quovan-hub.desktop\"") != std::string::npos &&
+                       update.find(c.count) != std::string::npos &&
+                       update.find(c.visible) != std::string::npos;
+            },
+            2s))
+            << lastLauncherUpdate(monitorLog);
+    }
+    EXPECT_EQ(app.quit(), 0);
+}
+
+TEST_F(DesktopTest, CtrlShiftKTurnsTheWindowIntoThePanelAndBack) {
+    AppRun app(home, hub);
+    const auto window = waitForWindow();
+    ASSERT_FALSE(window.empty());
+    xdotool({"windowactivate", "--sync", window});
+    const auto full = geometryOf(window);
+    ASSERT_TRUE(full);
+    const int border = borderOf(*full);
+    std::istringstream screenSize(xdotool({"getdisplaygeometry"}));
+    int screenWidth = 0, screenHeight = 0;
+    screenSize >> screenWidth >> screenHeight;
+    ASSERT_GT(screenWidth, kPanelWidth);
+
+    xdotool({"key", "--clearmodifiers", "ctrl+shift+k"});
+    Geometry panel;
+    const bool collapsed = waitUntil(
+        [&] {
+            auto g = geometryOf(window);
+            if (!g) return false;
+            panel = *g;
+            return std::abs(g->width - 2 * border - kPanelWidth) <= 2 &&
+                   std::abs(g->x + g->width - border - screenWidth) <= 2;
+        },
+        10s);
+    EXPECT_TRUE(collapsed) << "panel at " << panel.x << "," << panel.y << " " << panel.width << "x"
+                           << panel.height;
+    // The whole height of the work area (no panels on the test display).
+    EXPECT_NEAR(panel.y + border, 0, 2);
+    EXPECT_NEAR(panel.height - 2 * border, screenHeight, 2);
+    EXPECT_TRUE(waitUntil([&] { return hub.eventCount("collapsed") == 1; }, 5s));
+    screenshot("desktop-panel.png");
+
+    xdotool({"key", "--clearmodifiers", "ctrl+shift+k"});
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            auto g = geometryOf(window);
+            return g && std::abs(g->x - full->x) <= 2 && std::abs(g->y - full->y) <= 2 &&
+                   std::abs(g->width - full->width) <= 2 && std::abs(g->height - full->height) <= 2;
+        },
+        10s));
+    // Expanding sends nothing to the page.
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(hub.eventCount("collapsed"), 1);
+    EXPECT_EQ(app.quit(), 0);
+}
+
+TEST_F(DesktopTest, PressAndDragOnABarMovesTheWindowWhileAHoleReachesThePage) {
+    AppRun app(home, hub);
+    const auto window = waitForWindow();
+    ASSERT_FALSE(window.empty());
+    xdotool({"windowactivate", "--sync", window});
+    const auto before = geometryOf(window);
+    ASSERT_TRUE(before);
+    const int border = borderOf(*before);
+    // The page's top strip (40 high) starts where the content does, below the header bar.
+    const int left = before->x + border;
+    const int pageTop = before->y + before->height - border - kContentHeight;
+
+    // The hole: the page's button at x 200 to 320 of the strip.
+    xdotool({"mousemove", "--sync", std::to_string(left + 260), std::to_string(pageTop + 20)});
+    xdotool({"click", "1"});
+    EXPECT_TRUE(waitUntil([&] { return hub.eventCount("hole-click") == 1; }, 5s));
+
+    // The bar, outside the hole: a press and drag moves the window with the pointer.
+    xdotool({"mousemove", "--sync", std::to_string(left + 60), std::to_string(pageTop + 20)});
+    xdotool({"mousedown", "1"});
+    for (int step = 0; step < 10; ++step) {
+        xdotool({"mousemove_relative", "--", "10", "8"});
+        std::this_thread::sleep_for(30ms);
+    }
+    xdotool({"mouseup", "1"});
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            auto g = geometryOf(window);
+            return g && std::abs(g->x - before->x - 100) <= 4 &&
+                   std::abs(g->y - before->y - 80) <= 4;
+        },
+        5s));
+    EXPECT_EQ(hub.eventCount("hole-click"), 1);  // the drag did not reach the page
+    EXPECT_EQ(app.quit(), 0);
+}
+
+TEST_F(DesktopTest, CookiesAndTheFrameSurviveARestart) {
+    Geometry moved;
+    std::string session;
+    {
+        AppRun first(home, hub, "first");
+        const auto window = waitForWindow();
+        ASSERT_FALSE(window.empty());
+        // The hub set its session cookie with the first page; later requests carry it.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                for (const auto& r : hub.requests("/unread")) {
+                    if (r["cookie"].is_string()) session = r["cookie"];
+                }
+                return !session.empty();
+            },
+            10s));
+        xdotool({"windowmove", "--sync", window, "200", "40"});
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                auto g = geometryOf(window);
+                if (g) moved = *g;
+                return g && std::abs(g->x - 200) <= 2 && std::abs(g->y - 40) <= 2;
+            },
+            5s));
+        std::this_thread::sleep_for(600ms);  // the frame is written once moves settle
+        EXPECT_EQ(first.quit(), 0);
+    }
+    EXPECT_TRUE(waitUntil([] { return findWindows(false).empty(); }, 5s));
+
+    const auto loadsBefore = hub.requests("/").size();
+    AppRun second(home, hub, "second");
+    const auto window = waitForWindow(2);
+    ASSERT_FALSE(window.empty());
+    const auto pages = hub.requests("/");
+    ASSERT_GT(pages.size(), loadsBefore);
+    EXPECT_EQ(pages.back()["cookie"], session);
+    const auto g = geometryOf(window);
+    ASSERT_TRUE(g);
+    EXPECT_NEAR(g->x, moved.x, 2);
+    EXPECT_NEAR(g->y, moved.y, 2);
+    EXPECT_EQ(second.quit(), 0);
+}
+
+TEST_F(DesktopTest, ClosingHidesAndASecondLaunchBringsTheWindowBack) {
+    AppRun app(home, hub);
+    const auto window = waitForWindow();
+    ASSERT_FALSE(window.empty());
+    xdotool({"windowactivate", "--sync", window});
+    xdotool({"key", "--clearmodifiers", "ctrl+w"});
+    EXPECT_TRUE(waitUntil([] { return findWindows().empty(); }, 5s));
+    EXPECT_TRUE(app.process().running());
+
+    // The second launch hands over to the first and ends.
+    AppRun second(home, hub, "second");
+    EXPECT_EQ(second.process().waitExit(15s), 0);
+    EXPECT_TRUE(waitUntil([&] { return findWindows() == std::vector<std::string>{window}; }, 5s));
+    EXPECT_EQ(hub.requests("/").size(), 1u);  // the same page, not a new load
+
+    xdotool({"windowactivate", "--sync", window});
+    xdotool({"key", "--clearmodifiers", "ctrl+q"});
+    EXPECT_EQ(app.process().waitExit(10s), 0);
+}
+
+}  // namespace
+}  // namespace quovan::test::desktop

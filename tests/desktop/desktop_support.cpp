@@ -1,0 +1,240 @@
+#include "desktop/desktop_support.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace quovan::test::desktop {
+
+namespace fs = std::filesystem;
+
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit,
+               std::chrono::milliseconds step) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (true) {
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(step);
+    }
+}
+
+Background::Background(const std::string& program, const std::vector<std::string>& args,
+                       const std::map<std::string, std::string>& env, const fs::path& output) {
+    const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (out < 0) throw std::runtime_error("cannot open " + output.string());
+    pid_ = ::fork();
+    if (pid_ < 0) throw std::runtime_error("fork failed");
+    if (pid_ == 0) {
+        ::dup2(out, 1);
+        ::dup2(out, 2);
+        const int null = ::open("/dev/null", O_RDONLY);
+        ::dup2(null, 0);
+        for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execve(program.c_str(), argv.data(), environ);
+        ::_exit(127);
+    }
+    ::close(out);
+}
+
+Background::~Background() {
+    if (!status_) stop(SIGKILL, 5s);
+}
+
+std::optional<int> Background::waitExit(std::chrono::milliseconds limit) {
+    if (status_) return status_;
+    waitUntil(
+        [&] {
+            int raw = 0;
+            const pid_t done = ::waitpid(pid_, &raw, WNOHANG);
+            if (done == pid_) {
+                status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+                return true;
+            }
+            return false;
+        },
+        limit, 20ms);
+    return status_;
+}
+
+bool Background::running() {
+    return !waitExit(0ms).has_value();
+}
+
+int Background::stop(int signal, std::chrono::milliseconds limit) {
+    if (status_) return *status_;
+    ::kill(pid_, signal);
+    if (auto status = waitExit(limit)) return *status;
+    ::kill(pid_, SIGKILL);
+    return waitExit(5s).value_or(-1);
+}
+
+Hub::Hub(const fs::path& folder) : log_(folder / "hub.log") {
+    const fs::path out = folder / "hub.out";
+    server_.emplace(
+        "/usr/bin/python3",
+        std::vector<std::string>{QUOVAN_SOURCE_DIR "/tests/hub/server.py", "--log", log_.string()},
+        std::map<std::string, std::string>{}, out);
+    const bool up = waitUntil(
+        [&] {
+            std::istringstream lines(readFile(out));
+            std::string word;
+            if (lines >> word && word == "PORT" && lines >> port_) return true;
+            return false;
+        },
+        10s, 50ms);
+    if (!up) throw std::runtime_error("the test hub did not start: " + readFile(out));
+}
+
+std::vector<nlohmann::json> Hub::records() const {
+    std::vector<nlohmann::json> out;
+    std::istringstream lines(readFile(log_));
+    for (std::string line; std::getline(lines, line);) {
+        auto record = nlohmann::json::parse(line, nullptr, false);
+        if (!record.is_discarded()) out.push_back(std::move(record));
+    }
+    return out;
+}
+
+std::vector<nlohmann::json> Hub::requests(const std::string& path) const {
+    std::vector<nlohmann::json> out;
+    for (auto& r : records()) {
+        if (r.value("kind", "") == "request" && r.value("path", "") == path) out.push_back(r);
+    }
+    return out;
+}
+
+int Hub::eventCount(const std::string& event) const {
+    int n = 0;
+    for (const auto& r : records()) {
+        if (r.value("kind", "") == "event" && r.value("event", "") == event) ++n;
+    }
+    return n;
+}
+
+std::string Hub::get(const std::string& pathAndQuery) const {
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port_));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string response;
+    if (::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        const std::string request =
+            "GET " + pathAndQuery +
+            " HTTP/1.0\r\nHost: 127.0.0.1\r\nUser-Agent: desktop-test\r\n\r\n";
+        [[maybe_unused]] auto sent = ::send(s, request.data(), request.size(), 0);
+        char buffer[4096];
+        for (ssize_t n; (n = ::recv(s, buffer, sizeof buffer, 0)) > 0;) response.append(buffer, n);
+    }
+    ::close(s);
+    const auto body = response.find("\r\n\r\n");
+    return body == std::string::npos ? std::string() : response.substr(body + 4);
+}
+
+void Hub::setUnread(const std::string& value) const {
+    get("/set-unread?value=" + value);
+}
+
+std::map<std::string, std::string> appEnvironment(const fs::path& home, const std::string& hubUrl) {
+    return {
+        {"HOME", home.string()},
+        {"XDG_DATA_HOME", (home / "data").string()},
+        {"XDG_STATE_HOME", (home / "state").string()},
+        {"XDG_CACHE_HOME", (home / "cache").string()},
+        {"XDG_CONFIG_HOME", (home / "config").string()},
+        {"QUOVAN_TEST_HUB", hubUrl},
+        {"QUOVAN_TEST_OPEN_LOG", (home / "opened.txt").string()},
+        {"NO_AT_BRIDGE", "1"},
+        {"GDK_BACKEND", "x11"},
+    };
+}
+
+AppRun::AppRun(const fs::path& home, const Hub& hub, const std::string& name)
+    : output_(home / (name + ".out")) {
+    fs::create_directories(home);
+    process_.emplace(QUOVAN_TEST_EXE, std::vector<std::string>{}, appEnvironment(home, hub.url()),
+                     output_);
+}
+
+std::string xdotool(const std::vector<std::string>& args) {
+    return run("/usr/bin/xdotool", args).out;
+}
+
+std::vector<std::string> findWindows(bool visibleOnly) {
+    std::vector<std::string> args{"search"};
+    if (visibleOnly) args.push_back("--onlyvisible");
+    args.insert(args.end(), {"--name", "^Quovan Hub$"});
+    std::vector<std::string> ids;
+    std::istringstream lines(xdotool(args));
+    for (std::string id; lines >> id;) ids.push_back(id);
+    return ids;
+}
+
+std::optional<Geometry> geometryOf(const std::string& window) {
+    const auto out = run("/usr/bin/xdotool", {"getwindowgeometry", "--shell", window}).out;
+    Geometry g;
+    int found = 0;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        const auto eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        const std::string key = line.substr(0, eq);
+        const int value = std::atoi(line.c_str() + eq + 1);
+        if (key == "X") g.x = value, ++found;
+        if (key == "Y") g.y = value, ++found;
+        if (key == "WIDTH") g.width = value, ++found;
+        if (key == "HEIGHT") g.height = value, ++found;
+    }
+    if (found != 4) return std::nullopt;
+    return g;
+}
+
+std::optional<std::string> statusItemProperty(pid_t app, const std::string& property) {
+    const auto outcome = run(
+        "/usr/bin/gdbus",
+        {"call", "--session", "--dest", "org.kde.StatusNotifierItem-" + std::to_string(app) + "-1",
+         "--object-path", "/StatusNotifierItem", "--method", "org.freedesktop.DBus.Properties.Get",
+         "org.kde.StatusNotifierItem", property});
+    if (outcome.status != 0) return std::nullopt;
+    // The answer looks like (<'Quovan Hub 7'>,)
+    const auto open = outcome.out.find("<'");
+    const auto close = outcome.out.rfind("'>");
+    if (open == std::string::npos || close == std::string::npos || close < open) {
+        return std::nullopt;
+    }
+    return outcome.out.substr(open + 2, close - open - 2);
+}
+
+void screenshot(const std::string& name) {
+    const fs::path folder = fs::path(QUOVAN_SOURCE_DIR) / "artifacts";
+    fs::create_directories(folder);
+    run("/usr/bin/import", {"-window", "root", (folder / name).string()});
+}
+
+DisplayTurn::DisplayTurn() {
+    fd_ = ::open("/tmp/quovan-desktop-tests.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd_ >= 0) {
+        while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+}
+
+DisplayTurn::~DisplayTurn() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+}  // namespace quovan::test::desktop

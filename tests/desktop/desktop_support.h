@@ -1,0 +1,110 @@
+#pragma once
+// What the end-to-end desktop tests drive: the local test hub, the app in a throw-away home, the
+// X display (through xdotool) and the session bus. Every wait polls against a deadline.
+
+#include <sys/types.h>
+
+#include <csignal>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "support/process.h"
+
+namespace quovan::test::desktop {
+
+using namespace std::chrono_literals;
+
+// Polls `done` until it answers true or the time is up; answers the last result.
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit,
+               std::chrono::milliseconds step = 100ms);
+
+// A process running in the background, stopped (and waited for) when the object goes away.
+class Background {
+  public:
+    Background(const std::string& program, const std::vector<std::string>& args,
+               const std::map<std::string, std::string>& env, const std::filesystem::path& output);
+    ~Background();
+    Background(const Background&) = delete;
+    Background& operator=(const Background&) = delete;
+    pid_t pid() const { return pid_; }
+    bool running();
+    // Sends the signal and waits for the end; answers the exit status (128 + signal if killed).
+    int stop(int signal, std::chrono::milliseconds limit = 10s);
+    std::optional<int> waitExit(std::chrono::milliseconds limit);
+
+  private:
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
+
+// The local hub (tests/hub/server.py) on a free port, with its log of requests and page events.
+class Hub {
+  public:
+    explicit Hub(const std::filesystem::path& folder);
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+    std::vector<nlohmann::json> records() const;
+    std::vector<nlohmann::json> requests(const std::string& path) const;
+    int eventCount(const std::string& event) const;
+    void setUnread(const std::string& value) const;
+    std::string get(const std::string& pathAndQuery) const;
+
+  private:
+    std::filesystem::path log_;
+    std::optional<Background> server_;
+    int port_ = 0;
+};
+
+// The test build of the app, pointed at the hub, with its own home and XDG folders.
+class AppRun {
+  public:
+    AppRun(const std::filesystem::path& home, const Hub& hub, const std::string& name = "app");
+    Background& process() { return *process_; }
+    std::filesystem::path output() const { return output_; }
+    int quit() { return process_->stop(SIGTERM); }
+
+  private:
+    std::filesystem::path output_;
+    std::optional<Background> process_;
+};
+
+// The environment the app gets: a throw-away home and its XDG folders.
+std::map<std::string, std::string> appEnvironment(const std::filesystem::path& home,
+                                                  const std::string& hubUrl);
+
+struct Geometry {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// X windows titled exactly "Quovan Hub" (visible ones only, unless told otherwise).
+std::vector<std::string> findWindows(bool visibleOnly = true);
+std::optional<Geometry> geometryOf(const std::string& window);
+// Runs xdotool with the arguments; answers its output.
+std::string xdotool(const std::vector<std::string>& args);
+
+// Reads a property of our status item over the session bus.
+std::optional<std::string> statusItemProperty(pid_t app, const std::string& property);
+
+// Saves a picture of the whole screen in the artifacts folder.
+void screenshot(const std::string& name);
+
+// Desktop tests share one display and one session bus: they take turns.
+class DisplayTurn {
+  public:
+    DisplayTurn();
+    ~DisplayTurn();
+    DisplayTurn(const DisplayTurn&) = delete;
+    DisplayTurn& operator=(const DisplayTurn&) = delete;
+
+  private:
+    int fd_ = -1;
+};
+
+}  // namespace quovan::test::desktop

@@ -1,0 +1,84 @@
+// The Linux side of the core's platform-neutral choices: accelerators, shortcut texts, the
+// double-click setting, edit commands, the launcher badge and the status title.
+
+#include "platform/gtk/linux_mappings.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/ui.h"
+
+namespace quovan::gtk {
+namespace {
+
+using platform::kCommandKeyMask;
+using platform::kShiftKeyMask;
+
+TEST(LinuxMappings, MenuKeysBecomeControlAccelerators) {
+    struct Case {
+        const char* key;
+        unsigned long mask;
+        std::optional<std::string> accel;
+    };
+    const Case cases[] = {
+        {"k", kCommandKeyMask | kShiftKeyMask, "<Control><Shift>k"},
+        {"r", kCommandKeyMask, "<Control>r"},
+        {"[", kCommandKeyMask, "<Control>bracketleft"},
+        {"Z", kCommandKeyMask, "<Control><Shift>z"},  // the capital carries Shift
+        {"q", kCommandKeyMask, "<Control>q"},
+        {"w", kCommandKeyMask, "<Control>w"},
+        {"h", kCommandKeyMask, "<Control>h"},
+        {"m", kCommandKeyMask, "<Control>m"},
+        {"a", 0, "a"},
+        {"", kCommandKeyMask, std::nullopt},
+        {"ab", kCommandKeyMask, std::nullopt},
+        {"\t", kCommandKeyMask, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(acceleratorFor(c.key, c.mask), c.accel) << "key '" << c.key << "'";
+    }
+}
+
+TEST(LinuxMappings, ShortcutSymbolsAreSpelledOut) {
+    EXPECT_EQ(linuxShortcutText("Collapse to a narrow panel (\u2318\u21e7K)"),
+              "Collapse to a narrow panel (Ctrl+Shift+K)");
+    EXPECT_EQ(linuxShortcutText("plain text, \u00e9 kept"), "plain text, \u00e9 kept");
+    EXPECT_EQ(linuxShortcutText(""), "");
+}
+
+TEST(LinuxMappings, TitlebarDoubleClickChoice) {
+    EXPECT_EQ(doubleClickChoice("toggle-maximize"), std::nullopt);  // zoom
+    EXPECT_EQ(doubleClickChoice("minimize"), "Minimize");
+    EXPECT_EQ(doubleClickChoice("none"), "None");
+    EXPECT_EQ(doubleClickChoice("lower"), std::nullopt);  // anything else: zoom
+    EXPECT_EQ(doubleClickChoice("menu"), std::nullopt);
+    EXPECT_EQ(doubleClickChoice(""), std::nullopt);
+}
+
+TEST(LinuxMappings, EditActionsReachWebKitCommands) {
+    EXPECT_EQ(editingCommandFor("undo:"), "Undo");
+    EXPECT_EQ(editingCommandFor("redo:"), "Redo");
+    EXPECT_EQ(editingCommandFor("cut:"), "Cut");
+    EXPECT_EQ(editingCommandFor("copy:"), "Copy");
+    EXPECT_EQ(editingCommandFor("paste:"), "Paste");
+    EXPECT_EQ(editingCommandFor("selectAll:"), "SelectAll");
+    EXPECT_EQ(editingCommandFor("terminate:"), std::nullopt);
+    EXPECT_EQ(editingCommandFor("copy"), std::nullopt);
+}
+
+TEST(LinuxMappings, LauncherBadgeFromTheDockLabel) {
+    EXPECT_EQ(launcherBadgeFor(std::nullopt), (LauncherBadge{0, false}));
+    EXPECT_EQ(launcherBadgeFor("3"), (LauncherBadge{3, true}));
+    EXPECT_EQ(launcherBadgeFor("1500"), (LauncherBadge{1500, true}));
+    EXPECT_EQ(launcherBadgeFor("9223372036854775807"), (LauncherBadge{INT64_MAX, true}));
+    EXPECT_EQ(launcherBadgeFor(""), (LauncherBadge{0, false}));
+    EXPECT_EQ(launcherBadgeFor("12abc"), (LauncherBadge{0, false}));
+    EXPECT_EQ(launcherBadgeFor("9223372036854775808"), (LauncherBadge{0, false}));
+}
+
+TEST(LinuxMappings, StatusTitleFollowsTheName) {
+    EXPECT_EQ(statusItemTitle("Quovan Hub", " 3"), "Quovan Hub 3");
+    EXPECT_EQ(statusItemTitle("Quovan Hub", ""), "Quovan Hub");
+}
+
+}  // namespace
+}  // namespace quovan::gtk
