@@ -27,9 +27,17 @@ constexpr int kRefusedStatus = 64;
 constexpr int kStartFailedStatus = 70;
 
 // The folders whose scripts may run. Both end with "/", so only paths strictly inside match.
+// They are compared in resolved form, like the script: a home reached through a link must not
+// turn every script away.
 const std::array<std::string, 2>& scripts() {
-    static const std::array<std::string, 2> SCRIPTS{home() + "/.local/share/quovan-hub/",
-                                                    home() + "/.config/quovan-hub/reminders/"};
+    static const std::array<std::string, 2> SCRIPTS = [] {
+        std::array<std::string, 2> folders{home() + "/.local/share/quovan-hub/",
+                                           home() + "/.config/quovan-hub/reminders/"};
+        for (auto& folder : folders) {
+            if (auto resolved = resolvedPath(folder)) folder = *resolved + "/";
+        }
+        return folders;
+    }();
     return SCRIPTS;
 }
 

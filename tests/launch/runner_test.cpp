@@ -232,6 +232,24 @@ TEST(Runner, ChildSharesStreamsEnvironmentAndFolderAndGetsItsArgumentsAsWritten)
     EXPECT_EQ(o.status, 0);
 }
 
+TEST(Runner, AcceptsScriptsUnderAHomeReachedThroughALink) {
+    test::TempDir other;
+    const auto linkedHome = other.path() / "home-link";
+    fs::create_directory_symlink(Home::path, linkedHome);
+    const auto viaLink = (linkedHome / ".local/share/quovan-hub/ok.sh").string();
+    const auto direct = (Home::share / "ok.sh").string();
+    for (const auto& home : {linkedHome, Home::path}) {
+        for (const auto& script : {viaLink, direct}) {
+            auto o = runExe({"/bin/sh", script}, {.env = {{"HOME", home.string()}}});
+            EXPECT_EQ(o.out, "ok\n") << home << " " << script;
+            EXPECT_EQ(o.status, 0);
+        }
+        auto o = runExe({"/bin/sh", (linkedHome / "outside.sh").string()},
+                        {.env = {{"HOME", home.string()}}});
+        EXPECT_EQ(o.status, 64);
+    }
+}
+
 TEST(Runner, RefusesWithOneMessage) {
     const std::vector<std::vector<std::string>> refused = {
         {},
