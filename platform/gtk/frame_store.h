@@ -9,8 +9,13 @@
 
 namespace quovan::gtk {
 
-std::optional<platform::Rect> loadFrame(const std::string& file, const std::string& name);
+struct SavedFrame {
+    platform::Rect frame;      // the whole window, as the core sees it
+    platform::Rect placement;  // GTK's position and content size: what restores it exactly
+};
+
+std::optional<SavedFrame> loadFrame(const std::string& file, const std::string& name);
 // Creates the folder if needed; failures are ignored (the frame is simply not remembered).
-void storeFrame(const std::string& file, const std::string& name, platform::Rect frame);
+void storeFrame(const std::string& file, const std::string& name, const SavedFrame& saved);
 
 }  // namespace quovan::gtk

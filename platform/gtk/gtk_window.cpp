@@ -124,8 +124,8 @@ void GtkWindowImpl::setFrameAutosaveName(const std::string& name) {
     autosaveName_ = name;
     if (name.empty()) return;
     // A frame on a monitor that is gone would hide the window: keep the current one then.
-    if (auto saved = loadFrame(stateFile_, name); saved && intersectsAMonitor(*saved)) {
-        setFrame(*saved, false, false);
+    if (auto saved = loadFrame(stateFile_, name); saved && intersectsAMonitor(saved->frame)) {
+        place(saved->placement);
     }
 }
 
@@ -182,20 +182,45 @@ double GtkWindowImpl::headerHeight() const {
     return natural;
 }
 
-// gtk_window_get_size answers the size below the header bar; the frame includes it.
-platform::Rect GtkWindowImpl::frame() const {
+platform::Rect GtkWindowImpl::placement() const {
     int x = 0, y = 0, width = 0, height = 0;
     gtk_window_get_position(native(), &x, &y);
     gtk_window_get_size(native(), &width, &height);
-    return {double(x), double(y), double(width), double(height) + headerHeight()};
+    return {double(x), double(y), double(width), double(height)};
+}
+
+// What the window has around its content: the header bar and, with client-side decorations,
+// the resize border. Measured on the mapped window; before that, only the header bar is known.
+GtkWindowImpl::Decorations GtkWindowImpl::decorations() const {
+    GdkWindow* gdkWindow = window_ != nullptr ? gtk_widget_get_window(window_) : nullptr;
+    if (gdkWindow == nullptr || !gtk_widget_get_mapped(window_)) {
+        return {0, 0, 0, headerHeight()};
+    }
+    GdkRectangle outer;
+    gdk_window_get_frame_extents(gdkWindow, &outer);
+    const platform::Rect inner = placement();
+    return {inner.x - outer.x, inner.y - outer.y, outer.width - inner.width,
+            outer.height - inner.height};
+}
+
+// The frame is the whole window on screen; GTK places windows by their content.
+platform::Rect GtkWindowImpl::frame() const {
+    const platform::Rect inner = placement();
+    const Decorations d = decorations();
+    return {inner.x - d.left, inner.y - d.top, inner.width + d.horizontal,
+            inner.height + d.vertical};
+}
+
+void GtkWindowImpl::place(platform::Rect inner) {
+    // A maximized window ignores moves and resizes: leave that state first.
+    if (maximized_) gtk_window_unmaximize(native());
+    gtk_window_move(native(), px(inner.x), px(inner.y));
+    gtk_window_resize(native(), std::max(1, px(inner.width)), std::max(1, px(inner.height)));
 }
 
 void GtkWindowImpl::setFrame(platform::Rect f, bool, bool) {
-    // A maximized window ignores moves and resizes: leave that state first.
-    if (maximized_) gtk_window_unmaximize(native());
-    gtk_window_move(native(), px(f.x), px(f.y));
-    gtk_window_resize(native(), std::max(1, px(f.width)),
-                      std::max(1, px(f.height - headerHeight())));
+    const Decorations d = decorations();
+    place({f.x + d.left, f.y + d.top, f.width - d.horizontal, f.height - d.vertical});
 }
 
 void GtkWindowImpl::setLevel(platform::WindowLevel level) {
@@ -287,7 +312,7 @@ void GtkWindowImpl::saveFrame() {
     if (window_ == nullptr) return;
     // Only a frame the user sees is worth restoring; a maximized one is not a frame to return to.
     if (autosaveName_.empty() || !shown_ || !gtk_widget_get_visible(window_) || maximized_) return;
-    storeFrame(stateFile_, autosaveName_, frame());
+    storeFrame(stateFile_, autosaveName_, {frame(), placement()});
 }
 
 void GtkWindowImpl::beginOpenPanel(const platform::OpenPanelOptions& options,

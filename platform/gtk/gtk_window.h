@@ -66,6 +66,13 @@ class GtkWindowImpl final : public platform::Window {
     static gboolean onConfigure(GtkWidget*, GdkEvent*, gpointer self);
     static gboolean onWindowState(GtkWidget*, GdkEventWindowState* event, gpointer self);
     double headerHeight() const;
+    struct Decorations {
+        double left, top, horizontal, vertical;
+    };
+    Decorations decorations() const;
+    // GTK's own terms: the position and the size of the content.
+    platform::Rect placement() const;
+    void place(platform::Rect placement);
 
     GtkApp& app_;
     GtkWidget* window_ = nullptr;  // owned by GTK's toplevel list; destroyed with us

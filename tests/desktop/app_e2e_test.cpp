@@ -122,28 +122,27 @@ TEST_F(DesktopTest, CtrlShiftKTurnsTheWindowIntoThePanelAndBack) {
     xdotool({"windowactivate", "--sync", window});
     const auto full = geometryOf(window);
     ASSERT_TRUE(full);
-    const int border = borderOf(*full);
     std::istringstream screenSize(xdotool({"getdisplaygeometry"}));
     int screenWidth = 0, screenHeight = 0;
     screenSize >> screenWidth >> screenHeight;
     ASSERT_GT(screenWidth, kPanelWidth);
 
     xdotool({"key", "--clearmodifiers", "ctrl+shift+k"});
+    // The whole window stands at the right edge, over the work area's height (the test display
+    // has no panels, so that is the screen's).
     Geometry panel;
     const bool collapsed = waitUntil(
         [&] {
             auto g = geometryOf(window);
             if (!g) return false;
             panel = *g;
-            return std::abs(g->width - 2 * border - kPanelWidth) <= 2 &&
-                   std::abs(g->x + g->width - border - screenWidth) <= 2;
+            return std::abs(g->width - kPanelWidth) <= 2 &&
+                   std::abs(g->x + g->width - screenWidth) <= 2 && std::abs(g->y) <= 2 &&
+                   std::abs(g->height - screenHeight) <= 2;
         },
         10s);
     EXPECT_TRUE(collapsed) << "panel at " << panel.x << "," << panel.y << " " << panel.width << "x"
                            << panel.height;
-    // The whole height of the work area (no panels on the test display).
-    EXPECT_NEAR(panel.y + border, 0, 2);
-    EXPECT_NEAR(panel.height - 2 * border, screenHeight, 2);
     EXPECT_TRUE(waitUntil([&] { return hub.eventCount("collapsed") == 1; }, 5s));
     screenshot("desktop-panel.png");
 
@@ -213,12 +212,13 @@ TEST_F(DesktopTest, CookiesAndTheFrameSurviveARestart) {
                 return !session.empty();
             },
             10s));
-        xdotool({"windowmove", "--sync", window, "200", "40"});
+        // Somewhere fully on the screen: the window manager keeps new windows inside it.
+        xdotool({"windowmove", "--sync", window, "30", "8"});
         ASSERT_TRUE(waitUntil(
             [&] {
                 auto g = geometryOf(window);
                 if (g) moved = *g;
-                return g && std::abs(g->x - 200) <= 2 && std::abs(g->y - 40) <= 2;
+                return g && std::abs(g->x - 30) <= 2 && std::abs(g->y - 8) <= 2;
             },
             5s));
         std::this_thread::sleep_for(600ms);  // the frame is written once moves settle
@@ -235,8 +235,10 @@ TEST_F(DesktopTest, CookiesAndTheFrameSurviveARestart) {
     EXPECT_EQ(pages.back()["cookie"], session);
     const auto g = geometryOf(window);
     ASSERT_TRUE(g);
-    EXPECT_NEAR(g->x, moved.x, 2);
+    EXPECT_NEAR(g->x, moved.x, 2) << readFile(home / "state/quovan-hub/window-frames.ini");
     EXPECT_NEAR(g->y, moved.y, 2);
+    EXPECT_NEAR(g->width, moved.width, 2);
+    EXPECT_NEAR(g->height, moved.height, 2);
     EXPECT_EQ(second.quit(), 0);
 }
 

@@ -231,21 +231,29 @@ TEST_F(WebE2eTest, AnAttachmentLandsInDownloadsUnderAFreeName) {
 }
 
 TEST_F(WebE2eTest, TheHubsOwnMessageSetsTheStrips) {
-    launch("/web/strips.html?post=load");
+    launch("/web/strips.html?post=press");
+    ASSERT_TRUE(waitFor("strips-loaded-127.0.0.1"));
+    clickMiddle();
+    ASSERT_TRUE(waitFor("page-press-127.0.0.1-1")) << "before the message the page gets presses";
     ASSERT_TRUE(waitFor("posted-127.0.0.1"));
     std::this_thread::sleep_for(500ms);
     clickMiddle();
-    // The press lands on a bar: the window takes it, the page never sees it.
+    // Now the press lands on a bar: the window takes it, the page never sees it.
     std::this_thread::sleep_for(1500ms);
-    EXPECT_FALSE(saw("page-press-127.0.0.1"));
+    EXPECT_FALSE(saw("page-press-127.0.0.1-2"));
 }
 
-TEST_F(WebE2eTest, AMessageFromAnEmbeddedFrameIsIgnored) {
-    launch("/web/strips.html?frame=1");
-    ASSERT_TRUE(waitFor("frame-posted"));
-    std::this_thread::sleep_for(500ms);
-    clickMiddle();
-    EXPECT_TRUE(waitFor("page-press-127.0.0.1"));
+TEST_F(WebE2eTest, MessagesFromEmbeddedFramesAreIgnoredEvenFromTheHubsHost) {
+    for (const std::string host : {"127.0.0.1", "localhost"}) {
+        SCOPED_TRACE(host);
+        launch("/web/strips.html?frame=" + host);
+        ASSERT_TRUE(waitUntil([&] { return saw("frame-posted-" + host); }));
+        std::this_thread::sleep_for(500ms);
+        clickMiddle();
+        EXPECT_TRUE(waitFor("page-press-127.0.0.1-1"));
+        app_->stop();
+        test::writeFile(dir_.path() / "hub.log", "");
+    }
 }
 
 TEST_F(WebE2eTest, AMessageFromTheMainFrameOfAnotherHostIsIgnored) {
@@ -253,7 +261,7 @@ TEST_F(WebE2eTest, AMessageFromTheMainFrameOfAnotherHostIsIgnored) {
     ASSERT_TRUE(waitFor("posted-localhost"));
     std::this_thread::sleep_for(500ms);
     clickMiddle();
-    EXPECT_TRUE(waitFor("page-press-localhost"));
+    EXPECT_TRUE(waitFor("page-press-localhost-1"));
 }
 
 TEST_F(WebE2eTest, AlertAndConfirmAnswerThePageAsTheUserAnswers) {
