@@ -232,6 +232,13 @@ TEST(Runner, ChildSharesStreamsEnvironmentAndFolderAndGetsItsArgumentsAsWritten)
     EXPECT_EQ(o.status, 0);
 }
 
+TEST(Runner, ASubfolderPassesAndTheInterpretersOwnFailureComesBack) {
+    auto o = runExe({"/bin/bash", (Home::share / "sub").string()});
+    EXPECT_EQ(o.status, 126);
+    EXPECT_NE(o.err.find("Is a directory"), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.find("Quovan Hub"), std::string::npos) << o.err;
+}
+
 TEST(Runner, AcceptsScriptsUnderAHomeReachedThroughALink) {
     test::TempDir other;
     const auto linkedHome = other.path() / "home-link";
