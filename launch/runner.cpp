@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -49,9 +50,7 @@ bool allowed(std::span<const std::string> line) {
     const std::string& program = line.front();
     if (!program.starts_with('/')) return false;  // never looked up on a search path
     const std::string name = lastPathComponent(program);
-    bool known = false;
-    for (const auto p : PROGRAMS) known = known || p == name;
-    if (!known) return false;
+    if (std::ranges::find(PROGRAMS, name) == PROGRAMS.end()) return false;
     const auto rest = line.subspan(1);
     if (name == "caffeinate") {
         return !rest.empty() && rest.front() == "-i" && allowed(rest.subspan(1));
