@@ -1,6 +1,12 @@
 #include "platform/gtk/gtk_web_signals.h"
 
+#include <dlfcn.h>
+
 #include <memory>
+
+#include "launch/url.h"
+#include "platform/gtk/gtk_dialogs.h"
+#include "platform/gtk/webext/sender_channel.h"
 
 namespace quovan::gtk {
 
@@ -23,6 +29,16 @@ platform::NavigationType navigationTypeOf(WebKitNavigationType type) {
     }
 }
 
+// WebKitGTK names the frame a navigation is aimed at only when the page named one (a link's or
+// form's target, window.open's name); it never says whether the navigating frame is the main
+// one. No name, or a name that means "this window", is taken as the main frame; any other name
+// is an embedded frame's.
+bool targetsMainFrame(const char* frameName) {
+    if (frameName == nullptr || *frameName == '\0') return true;
+    const std::string name = frameName;
+    return name == "_self" || name == "_top" || name == "_parent";
+}
+
 platform::NavigationAction actionOf(WebKitNavigationAction* native, bool newWindow) {
     platform::NavigationAction action;
     if (WebKitURIRequest* request = webkit_navigation_action_get_request(native)) {
@@ -31,9 +47,37 @@ platform::NavigationAction actionOf(WebKitNavigationAction* native, bool newWind
         }
     }
     action.navigationType = navigationTypeOf(webkit_navigation_action_get_navigation_type(native));
-    // WebKitGTK does not say which frame a navigation targets; a new window has none.
-    if (!newWindow) action.targetFrame = platform::FrameInfo{true, std::nullopt};
+    if (!newWindow) {
+        action.targetFrame = platform::FrameInfo{
+            targetsMainFrame(webkit_navigation_action_get_frame_name(native)), std::nullopt};
+    }
     return action;
+}
+
+std::optional<std::string> hostOf(const char* uri) {
+    if (uri == nullptr) return std::nullopt;
+    const auto url = parseUrl(uri);
+    return url ? url->host : std::nullopt;
+}
+
+// The folder of the web-process extension, beside this module.
+std::string extensionFolder() {
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<void*>(&extensionFolder), &info) == 0 ||
+        info.dli_fname == nullptr) {
+        return {};
+    }
+    gchar* moduleDir = g_path_get_dirname(info.dli_fname);
+    gchar* folder = g_build_filename(moduleDir, webext::kFolder, nullptr);
+    std::string out = folder;
+    g_free(folder);
+    g_free(moduleDir);
+    return out;
+}
+
+GtkWindow* windowOf(WebKitWebView* view) {
+    GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
+    return gtk_widget_is_toplevel(top) && GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr;
 }
 
 }  // namespace
@@ -47,6 +91,24 @@ nlohmann::json jsonOfPageValue(JSCValue* value) {
     return json.is_discarded() ? nlohmann::json() : json;
 }
 
+std::optional<platform::ScriptMessage> scriptMessageOf(GVariant* parameters) {
+    if (parameters == nullptr ||
+        !g_variant_is_of_type(parameters, G_VARIANT_TYPE(webext::kScriptMessageFormat))) {
+        return std::nullopt;
+    }
+    const gchar* name = nullptr;
+    gboolean isMainFrame = FALSE;
+    const gchar* frameUri = nullptr;
+    const gchar* body = nullptr;
+    g_variant_get(parameters, "(&sb&s&s)", &name, &isMainFrame, &frameUri, &body);
+    platform::ScriptMessage message;
+    message.name = name;
+    message.frame = platform::FrameInfo{isMainFrame != FALSE, hostOf(frameUri)};
+    message.body = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
+    if (message.body.is_discarded()) message.body = nullptr;
+    return message;
+}
+
 WebSignals::WebSignals(WebKitWebView* view, WebKitUserContentManager* contentManager,
                        WebKitWebContext* context, const std::vector<std::string>& messageNames,
                        platform::ScriptMessageHandler* messageHandler)
@@ -57,21 +119,29 @@ WebSignals::WebSignals(WebKitWebView* view, WebKitUserContentManager* contentMan
     connections_.emplace_back(view, "decide-policy", G_CALLBACK(onDecidePolicy), this);
     connections_.emplace_back(view, "load-changed", G_CALLBACK(onLoadChanged), this);
     connections_.emplace_back(view, "create", G_CALLBACK(onCreate), this);
+    connections_.emplace_back(view, "script-dialog", G_CALLBACK(onScriptDialog), this);
+    connections_.emplace_back(view, "run-file-chooser", G_CALLBACK(onFileChooser), this);
+    connections_.emplace_back(view, "permission-request", G_CALLBACK(onPermission), this);
+    connections_.emplace_back(view, "user-message-received", G_CALLBACK(onUserMessage), this);
     connections_.emplace_back(context, "download-started", G_CALLBACK(onDownloadStarted), this);
-    // Connect before registering, so that no message slips through in between.
-    for (const auto& name : messageNames_) {
-        const std::string signal = "script-message-received::" + name;
-        connections_.emplace_back(contentManager, signal.c_str(), G_CALLBACK(onScriptMessage),
-                                  this);
-        webkit_user_content_manager_register_script_message_handler(contentManager, name.c_str());
-    }
+    // The page's messages come through the web-process extension, which knows the sending
+    // frame; WebKit's own message handlers are not registered, since their signal cannot say
+    // who sent a message. The web process starts after this, at the first load.
+    connections_.emplace_back(context, "initialize-web-extensions",
+                              G_CALLBACK(onInitializeExtensions), this);
 }
 
-WebSignals::~WebSignals() {
-    for (const auto& name : messageNames_) {
-        webkit_user_content_manager_unregister_script_message_handler(contentManager_,
-                                                                      name.c_str());
-    }
+WebSignals::~WebSignals() = default;
+
+void WebSignals::onInitializeExtensions(WebKitWebContext* context, gpointer self) {
+    auto* signals = static_cast<WebSignals*>(self);
+    const std::string folder = extensionFolder();
+    if (folder.empty()) return;
+    webkit_web_context_set_web_extensions_directory(context, folder.c_str());
+    std::vector<const gchar*> names;
+    for (const auto& name : signals->messageNames_) names.push_back(name.c_str());
+    webkit_web_context_set_web_extensions_initialization_user_data(
+        context, g_variant_new_strv(names.data(), gssize(names.size())));
 }
 
 gboolean WebSignals::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -122,21 +192,116 @@ GtkWidget* WebSignals::onCreate(WebKitWebView*, WebKitNavigationAction* action, 
     return nullptr;
 }
 
-void WebSignals::onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result,
-                                 gpointer self) {
+gboolean WebSignals::onUserMessage(WebKitWebView*, WebKitUserMessage* message, gpointer self) {
     auto* signals = static_cast<WebSignals*>(self);
-    if (signals->messages_ == nullptr || result == nullptr) return;
-    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    JSCValue* value = webkit_javascript_result_get_js_value(result);
-    G_GNUC_END_IGNORE_DEPRECATIONS
-    platform::ScriptMessage message;
-    // The signal's detail is the handler name; only registered names are connected, and each
-    // connection carries one name, so recover it from the signal being emitted.
-    const GSignalInvocationHint* hint = g_signal_get_invocation_hint(signals->contentManager_);
-    message.name = hint != nullptr ? g_quark_to_string(hint->detail) : "";
-    // The sending frame cannot be told from this signal: it stays unknown.
-    message.body = jsonOfPageValue(value);
-    signals->messages_->didReceiveScriptMessage(message);
+    if (g_strcmp0(webkit_user_message_get_name(message), webext::kScriptMessage) != 0) {
+        return FALSE;
+    }
+    auto script = scriptMessageOf(webkit_user_message_get_parameters(message));
+    if (!script || signals->messages_ == nullptr) return TRUE;
+    for (const auto& name : signals->messageNames_) {
+        if (name == script->name) {
+            signals->messages_->didReceiveScriptMessage(*script);
+            break;
+        }
+    }
+    return TRUE;
+}
+
+// Alerts and confirmations go to the delegate; a text prompt keeps WebKit's own dialog.
+gboolean WebSignals::onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self) {
+    auto* signals = static_cast<WebSignals*>(self);
+    if (signals->ui_ == nullptr) return FALSE;
+    const std::string message = webkit_script_dialog_get_message(dialog);
+    switch (webkit_script_dialog_get_dialog_type(dialog)) {
+        case WEBKIT_SCRIPT_DIALOG_ALERT:
+            webkit_script_dialog_ref(dialog);
+            signals->ui_->runJavaScriptAlert(message, [dialog] {
+                webkit_script_dialog_close(dialog);
+                webkit_script_dialog_unref(dialog);
+            });
+            return TRUE;
+        case WEBKIT_SCRIPT_DIALOG_CONFIRM:
+            webkit_script_dialog_ref(dialog);
+            signals->ui_->runJavaScriptConfirm(message, [dialog](bool confirmed) {
+                webkit_script_dialog_confirm_set_confirmed(dialog, confirmed);
+                webkit_script_dialog_close(dialog);
+                webkit_script_dialog_unref(dialog);
+            });
+            return TRUE;
+        default:
+            return FALSE;
+    }
+}
+
+gboolean WebSignals::onFileChooser(WebKitWebView*, WebKitFileChooserRequest* request,
+                                   gpointer self) {
+    auto* signals = static_cast<WebSignals*>(self);
+    if (signals->ui_ == nullptr) return FALSE;
+    platform::OpenPanelParameters parameters;
+    parameters.allowsMultipleSelection = webkit_file_chooser_request_get_select_multiple(request);
+    // WebKitGTK does not tell a folder input apart: folders are never asked for.
+    parameters.allowsDirectories = false;
+    g_object_ref(request);
+    signals->ui_->runOpenPanel(parameters, [request](std::optional<std::vector<std::string>> urls) {
+        std::vector<std::string> paths;
+        if (urls) {
+            for (const auto& url : *urls) {
+                if (gchar* path = g_filename_from_uri(url.c_str(), nullptr, nullptr)) {
+                    paths.emplace_back(path);
+                    g_free(path);
+                }
+            }
+        }
+        if (paths.empty()) {
+            webkit_file_chooser_request_cancel(request);
+        } else {
+            std::vector<const gchar*> list;
+            for (const auto& p : paths) list.push_back(p.c_str());
+            list.push_back(nullptr);
+            webkit_file_chooser_request_select_files(request, list.data());
+        }
+        g_object_unref(request);
+    });
+    return TRUE;
+}
+
+gboolean WebSignals::onPermission(WebKitWebView* view, WebKitPermissionRequest* request,
+                                  gpointer self) {
+    auto* signals = static_cast<WebSignals*>(self);
+    if (signals->ui_ == nullptr || !WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+        return FALSE;  // WebKit's default answer
+    }
+    auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+    const bool video = webkit_user_media_permission_is_for_video_device(media);
+    const bool audio = webkit_user_media_permission_is_for_audio_device(media);
+    if (!video && !audio) return FALSE;  // screen sharing: not ours to answer
+    // WebKitGTK does not name the requesting origin. A frame can reach the camera or the
+    // microphone only when the page delegates them to it, so the page's host answers for it.
+    const auto host = hostOf(webkit_web_view_get_uri(view));
+    switch (signals->ui_->requestMediaCapturePermission(platform::FrameInfo{true, host})) {
+        case platform::PermissionDecision::grant:
+            webkit_permission_request_allow(request);
+            return TRUE;
+        case platform::PermissionDecision::deny:
+            webkit_permission_request_deny(request);
+            return TRUE;
+        case platform::PermissionDecision::prompt:
+            break;
+    }
+    const MediaKind kind = video && audio ? MediaKind::cameraAndMicrophone
+                           : video        ? MediaKind::camera
+                                          : MediaKind::microphone;
+    g_object_ref(request);
+    askMediaPermission(windowOf(view), host.value_or(""), kind, [request](bool allowed) {
+        if (allowed) {
+            webkit_permission_request_allow(request);
+        } else {
+            webkit_permission_request_deny(request);
+        }
+        g_object_unref(request);
+    });
+    return TRUE;
 }
 
 void WebSignals::onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer self) {
@@ -162,12 +327,10 @@ void WebSignals::onDownloadStarted(WebKitWebContext*, WebKitDownload* download, 
                 return TRUE;
             }
             t->destination = *destination;
-            gchar* uri = g_filename_to_uri(destination->c_str(), nullptr, nullptr);
-            if (uri != nullptr) {
-                webkit_download_set_allow_overwrite(d, FALSE);
-                webkit_download_set_destination(d, uri);
-                g_free(uri);
-            }
+            // The core made the file, empty and exclusively, to hold the name:
+            // WebKit writes over that placeholder of ours and nothing else.
+            webkit_download_set_allow_overwrite(d, TRUE);
+            webkit_download_set_destination(d, destination->c_str());
             return TRUE;
         }),
         tracking);

@@ -4,6 +4,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,8 +30,12 @@ class WebSignals {
                                    WebKitPolicyDecisionType type, gpointer self);
     static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
     static GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer self);
-    static void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result,
-                                gpointer self);
+    static void onInitializeExtensions(WebKitWebContext* context, gpointer self);
+    static gboolean onUserMessage(WebKitWebView*, WebKitUserMessage* message, gpointer self);
+    static gboolean onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self);
+    static gboolean onFileChooser(WebKitWebView*, WebKitFileChooserRequest* request, gpointer self);
+    static gboolean onPermission(WebKitWebView* view, WebKitPermissionRequest* request,
+                                 gpointer self);
     static void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer self);
 
     WebKitWebView* view_;
@@ -44,5 +49,9 @@ class WebSignals {
 
 // The page's value as JSON (null when it has no JSON form).
 nlohmann::json jsonOfPageValue(JSCValue* value);
+
+// A page message as the web-process extension reports it, with its sender; nothing when the
+// parameters are not of the extension's form.
+std::optional<platform::ScriptMessage> scriptMessageOf(GVariant* parameters);
 
 }  // namespace quovan::gtk

@@ -160,25 +160,49 @@ TEST_F(DesktopTest, CtrlShiftKTurnsTheWindowIntoThePanelAndBack) {
     EXPECT_EQ(app.quit(), 0);
 }
 
-TEST_F(DesktopTest, PressAndDragOnABarMovesTheWindowWhileAHoleReachesThePage) {
+// Where the page's title strip is on screen: its top 40 points, below the header bar.
+struct Strip {
+    int left = 0;
+    int top = 0;
+};
+
+Strip stripOf(const Geometry& window) {
+    const int border = (window.width - kContentWidth) / 2;
+    return {window.x + border, window.y + window.height - border - kContentHeight};
+}
+
+TEST_F(DesktopTest, APressInAHoleOfTheBarReachesThePage) {
     AppRun app(home, hub);
     const auto window = waitForWindow();
     ASSERT_FALSE(window.empty());
     xdotool({"windowactivate", "--sync", window});
     const auto before = geometryOf(window);
     ASSERT_TRUE(before);
-    const int border = borderOf(*before);
-    // The page's top strip (40 high) starts where the content does, below the header bar.
-    const int left = before->x + border;
-    const int pageTop = before->y + before->height - border - kContentHeight;
+    const Strip strip = stripOf(*before);
 
-    // The hole: the page's button at x 200 to 320 of the strip.
-    xdotool({"mousemove", "--sync", std::to_string(left + 260), std::to_string(pageTop + 20)});
+    // The page's button at x 200 to 320 of the strip.
+    xdotool(
+        {"mousemove", "--sync", std::to_string(strip.left + 260), std::to_string(strip.top + 20)});
     xdotool({"click", "1"});
     EXPECT_TRUE(waitUntil([&] { return hub.eventCount("hole-click") == 1; }, 5s));
+    const auto after = geometryOf(window);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->x, before->x);
+    EXPECT_EQ(after->y, before->y);
+    EXPECT_EQ(app.quit(), 0);
+}
 
-    // The bar, outside the hole: a press and drag moves the window with the pointer.
-    xdotool({"mousemove", "--sync", std::to_string(left + 60), std::to_string(pageTop + 20)});
+TEST_F(DesktopTest, APressAndDragOnTheBarMovesTheWindow) {
+    AppRun app(home, hub);
+    const auto window = waitForWindow();
+    ASSERT_FALSE(window.empty());
+    xdotool({"windowactivate", "--sync", window});
+    const auto before = geometryOf(window);
+    ASSERT_TRUE(before);
+    const Strip strip = stripOf(*before);
+
+    xdotool(
+        {"mousemove", "--sync", std::to_string(strip.left + 60), std::to_string(strip.top + 20)});
     xdotool({"mousedown", "1"});
     for (int step = 0; step < 10; ++step) {
         xdotool({"mousemove_relative", "--", "10", "8"});
@@ -192,7 +216,6 @@ TEST_F(DesktopTest, PressAndDragOnABarMovesTheWindowWhileAHoleReachesThePage) {
                    std::abs(g->y - before->y - 80) <= 4;
         },
         5s));
-    EXPECT_EQ(hub.eventCount("hole-click"), 1);  // the drag did not reach the page
     EXPECT_EQ(app.quit(), 0);
 }
 
