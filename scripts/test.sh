@@ -9,9 +9,12 @@ jobs=$(nproc)
 cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build/ci -j "$jobs"
 mkdir -p artifacts
-scripts/with-display.sh ctest --test-dir build/ci --output-on-failure -j 2
+# Tests without a display run side by side; the desktop ones one at a time, since they share one
+# X server and one session bus (and the app is single-instance on that bus).
+ctest --test-dir build/ci --output-on-failure -j "$jobs" -L core
+scripts/with-display.sh ctest --test-dir build/ci --output-on-failure -L desktop
 
 cmake --preset asan -G Ninja >/dev/null
 cmake --build build/asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  scripts/with-display.sh ctest --test-dir build/asan --output-on-failure -j 2 -L core
+  ctest --test-dir build/asan --output-on-failure -j "$jobs" -L core
