@@ -19,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "desktop/desktop_support.h"
 #include "support/process.h"
 
 extern char** environ;
@@ -97,7 +98,7 @@ std::vector<std::string> lines(const fs::path& path) {
 }
 
 test::Outcome xdotool(std::vector<std::string> args) {
-    args.insert(args.begin(), {"10", "xdotool"});
+    args.insert(args.begin(), {"30", "xdotool"});
     return test::run("/usr/bin/timeout", args);
 }
 
@@ -105,11 +106,12 @@ class WebE2eTest : public ::testing::Test {
   protected:
     void SetUp() override {
         if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs X (scripts/with-display.sh)";
+        turn_.emplace();
         home_ = dir_.path() / "home";
         downloads_ = home_ / "Downloads";
-        fs::create_directories(home_ / ".config");
+        fs::create_directories(home_ / "config");
         fs::create_directories(downloads_);
-        test::writeFile(home_ / ".config" / "user-dirs.dirs",
+        test::writeFile(home_ / "config" / "user-dirs.dirs",
                         "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n");
         startHub();
     }
@@ -132,13 +134,7 @@ class WebE2eTest : public ::testing::Test {
     // Starts the app on `path` of the hub and waits for its window.
     void launch(const std::string& path) {
         app_ = std::make_unique<Child>(std::vector<std::string>{QUOVAN_TEST_EXE},
-                                       std::map<std::string, std::string>{
-                                           {"HOME", home_.string()},
-                                           {"XDG_CONFIG_HOME", (home_ / ".config").string()},
-                                           {"XDG_DATA_HOME", (home_ / ".local" / "share").string()},
-                                           {"XDG_CACHE_HOME", (home_ / ".cache").string()},
-                                           {"QUOVAN_TEST_HUB", hubUrl(path)},
-                                           {"QUOVAN_TEST_OPEN_LOG", openLog().string()}},
+                                       test::desktop::appEnvironment(home_, hubUrl(path)),
                                        dir_.path() / "app.out");
         const auto found = xdotool({"search", "--sync", "--onlyvisible", "--name", "^Quovan Hub$"});
         ASSERT_EQ(found.status, 0) << slurp(dir_.path() / "app.out");
@@ -167,9 +163,11 @@ class WebE2eTest : public ::testing::Test {
         return waitUntil([&] { return saw(event); });
     }
 
-    fs::path openLog() const { return dir_.path() / "open.log"; }
+    fs::path openLog() const { return home_ / "opened.txt"; }
     std::vector<std::string> opened() const { return lines(openLog()); }
 
+    // Desktop tests share one display and session bus: they take turns.
+    std::optional<test::desktop::DisplayTurn> turn_;
     test::TempDir dir_;
     fs::path home_;
     fs::path downloads_;

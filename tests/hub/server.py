@@ -78,6 +78,16 @@ def make_handler(hub):
                     extra.append(("Set-Cookie", f"{COOKIE}={secrets.token_hex(8)}; Max-Age=2592000; Path=/"))
                 self.send(200, (PAGES / "index.html").read_text(encoding="utf-8"),
                           "text/html; charset=utf-8", extra)
+            elif url.path == "/web/attachment":
+                # A file the view cannot show, sent as an attachment: it becomes a download.
+                name = query.get("name", "file.bin")
+                self.send(200, "attachment body\n", "application/octet-stream",
+                          [("Content-Disposition", f'attachment; filename="{name}"')])
+            elif url.path.startswith("/web/") and (PAGES / url.path.lstrip("/")).is_file():
+                # The web content pages; the same server answers as 127.0.0.1 and as localhost,
+                # which the app takes for two hosts.
+                self.send(200, (PAGES / url.path.lstrip("/")).read_text(encoding="utf-8"),
+                          "text/html; charset=utf-8")
             else:
                 self.send(404, "not found", "text/plain")
 
