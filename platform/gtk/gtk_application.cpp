@@ -79,7 +79,17 @@ bool GtkApp::isActive() const {
 
 void GtkApp::attachWindow(GtkWindowImpl* window) {
     window_ = window;
-    if (menuModel_) window_->setMenu(G_MENU_MODEL(menuModel_.get()));
+    installMenu();
+}
+
+// The menu's actions live on the main window, so that its shortcuts act there and nowhere else:
+// in a dialog, Ctrl+V pastes into the dialog, not into the page.
+void GtkApp::installMenu() {
+    if (window_ == nullptr || !menuModel_) return;
+    for (const auto& action : menuActions_) {
+        g_action_map_add_action(G_ACTION_MAP(window_->native()), G_ACTION(action.get()));
+    }
+    window_->setMenu(G_MENU_MODEL(menuModel_.get()));
 }
 
 void GtkApp::detachWindow(GtkWindowImpl* window) {
@@ -93,13 +103,17 @@ void GtkApp::quit() {
 
 void GtkApp::setMainMenu(const platform::Menu& menu) {
     // Forget an earlier menu's actions.
-    for (std::size_t i = 0; i < menuEntries_.size(); ++i) {
-        g_action_map_remove_action(G_ACTION_MAP(app_.get()), ("menu-" + std::to_string(i)).c_str());
+    for (const auto& action : menuActions_) {
+        if (window_ != nullptr) {
+            g_action_map_remove_action(G_ACTION_MAP(window_->native()),
+                                       g_action_get_name(G_ACTION(action.get())));
+        }
     }
+    menuActions_.clear();
     menuEntries_.clear();
     menuModel_ = GObjectPtr<GMenu>(g_menu_new());
     addMenuItems(menu, menuModel_.get());
-    if (window_ != nullptr) window_->setMenu(G_MENU_MODEL(menuModel_.get()));
+    installMenu();
 }
 
 // Separators start a new section. An untitled submenu (the application menu) becomes a section
@@ -131,11 +145,11 @@ void GtkApp::addMenuItems(const platform::Menu& menu, GMenu* into) {
         }
         const std::string name = "menu-" + std::to_string(menuEntries_.size());
         menuEntries_.push_back(std::make_unique<MenuEntry>(MenuEntry{this, item}));
-        GSimpleAction* action = g_simple_action_new(name.c_str(), nullptr);
-        g_signal_connect(action, "activate", G_CALLBACK(onMenuAction), menuEntries_.back().get());
-        g_action_map_add_action(G_ACTION_MAP(app_.get()), G_ACTION(action));
-        g_object_unref(action);
-        const std::string detailed = "app." + name;
+        GObjectPtr<GSimpleAction> action(g_simple_action_new(name.c_str(), nullptr));
+        g_signal_connect(action.get(), "activate", G_CALLBACK(onMenuAction),
+                         menuEntries_.back().get());
+        menuActions_.push_back(std::move(action));
+        const std::string detailed = "win." + name;
         g_menu_append(section.get(), item.title.c_str(), detailed.c_str());
         if (auto accel = acceleratorFor(item.keyEquivalent, item.modifierMask)) {
             const char* accels[] = {accel->c_str(), nullptr};

@@ -48,6 +48,7 @@ class GtkApp final : public platform::Application {
     static void onActivate(GApplication* app, gpointer self);
     static void onMenuAction(GSimpleAction* action, GVariant* parameter, gpointer data);
     void addMenuItems(const platform::Menu& menu, GMenu* into);
+    void installMenu();
     void perform(const platform::MenuItem& item);
 
     GObjectPtr<GtkApplication> app_;
@@ -60,6 +61,7 @@ class GtkApp final : public platform::Application {
         platform::MenuItem item;
     };
     std::vector<std::unique_ptr<MenuEntry>> menuEntries_;
+    std::vector<GObjectPtr<GSimpleAction>> menuActions_;
     std::unique_ptr<LauncherEntry> launcher_;
     SignalConnection activate_;
 };

@@ -18,7 +18,7 @@ constexpr int kContentWidth = 1280;
 constexpr int kContentHeight = 820;
 constexpr int kPanelWidth = 420;
 // One unread poll is 5 seconds; allow for the page's own refresh and a slow machine.
-constexpr auto kOnePoll = 9s;
+constexpr auto kOnePoll = 7s;
 
 class DesktopTest : public ::testing::Test {
   protected:
@@ -144,6 +144,7 @@ TEST_F(DesktopTest, CtrlShiftKTurnsTheWindowIntoThePanelAndBack) {
     EXPECT_TRUE(collapsed) << "panel at " << panel.x << "," << panel.y << " " << panel.width << "x"
                            << panel.height;
     EXPECT_TRUE(waitUntil([&] { return hub.eventCount("collapsed") == 1; }, 5s));
+    std::this_thread::sleep_for(700ms);  // let the page lay itself out in the panel
     screenshot("desktop-panel.png");
 
     xdotool({"key", "--clearmodifiers", "ctrl+shift+k"});
@@ -265,24 +266,68 @@ TEST_F(DesktopTest, CookiesAndTheFrameSurviveARestart) {
     EXPECT_EQ(second.quit(), 0);
 }
 
-TEST_F(DesktopTest, ClosingHidesAndASecondLaunchBringsTheWindowBack) {
+// A click on the status item, as a tray sends it.
+void clickStatusItem(pid_t app) {
+    run("/usr/bin/gdbus",
+        {"call", "--session", "--dest", "org.kde.StatusNotifierItem-" + std::to_string(app) + "-1",
+         "--object-path", "/StatusNotifierItem", "--method", "org.kde.StatusNotifierItem.Activate",
+         "0", "0"});
+}
+
+TEST_F(DesktopTest, ClosingHidesAndTheStatusItemOrASecondLaunchBringsTheWindowBack) {
     AppRun app(home, hub);
     const auto window = waitForWindow();
     ASSERT_FALSE(window.empty());
     xdotool({"windowactivate", "--sync", window});
+    // Ctrl+R reloads the page (a second request for it).
+    xdotool({"key", "--clearmodifiers", "ctrl+r"});
+    EXPECT_TRUE(waitUntil([&] { return hub.requests("/").size() == 2; }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return hub.eventCount("loaded") == 2; }, 10s));
+
     xdotool({"key", "--clearmodifiers", "ctrl+w"});
     EXPECT_TRUE(waitUntil([] { return findWindows().empty(); }, 5s));
     EXPECT_TRUE(app.process().running());
+    clickStatusItem(app.process().pid());
+    EXPECT_TRUE(waitUntil([&] { return findWindows() == std::vector<std::string>{window}; }, 5s));
 
+    xdotool({"windowactivate", "--sync", window});
+    xdotool({"key", "--clearmodifiers", "ctrl+w"});
+    EXPECT_TRUE(waitUntil([] { return findWindows().empty(); }, 5s));
     // The second launch hands over to the first and ends.
     AppRun second(home, hub, "second");
     EXPECT_EQ(second.process().waitExit(15s), 0);
     EXPECT_TRUE(waitUntil([&] { return findWindows() == std::vector<std::string>{window}; }, 5s));
-    EXPECT_EQ(hub.requests("/").size(), 1u);  // the same page, not a new load
+    EXPECT_EQ(hub.requests("/").size(), 2u);  // the same page all along, not a new load
 
     xdotool({"windowactivate", "--sync", window});
     xdotool({"key", "--clearmodifiers", "ctrl+q"});
     EXPECT_EQ(app.process().waitExit(10s), 0);
+}
+
+TEST_F(DesktopTest, TheStatusItemTogglesThePanelWhenTheWindowIsInFront) {
+    AppRun app(home, hub);
+    const auto window = waitForWindow();
+    ASSERT_FALSE(window.empty());
+    xdotool({"windowactivate", "--sync", window});
+    const auto full = geometryOf(window);
+    ASSERT_TRUE(full);
+
+    clickStatusItem(app.process().pid());
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            auto g = geometryOf(window);
+            return g && std::abs(g->width - kPanelWidth) <= 2;
+        },
+        10s));
+    EXPECT_TRUE(waitUntil([&] { return hub.eventCount("collapsed") == 1; }, 5s));
+    clickStatusItem(app.process().pid());
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            auto g = geometryOf(window);
+            return g && std::abs(g->width - full->width) <= 2 && std::abs(g->x - full->x) <= 2;
+        },
+        10s));
+    EXPECT_EQ(app.quit(), 0);
 }
 
 }  // namespace
