@@ -220,6 +220,51 @@ TEST_F(DesktopTest, APressAndDragOnTheBarMovesTheWindow) {
     EXPECT_EQ(app.quit(), 0);
 }
 
+// The desktop's default double-click choice on a title bar is to maximize; the second click of
+// the pair must not start a second move.
+TEST_F(DesktopTest, ADoubleClickOnTheBarZoomsTheWindowAndBack) {
+    AppRun app(home, hub);
+    const auto window = waitForWindow();
+    ASSERT_FALSE(window.empty());
+    xdotool({"windowactivate", "--sync", window});
+    const auto before = geometryOf(window);
+    ASSERT_TRUE(before);
+    std::istringstream screenSize(xdotool({"getdisplaygeometry"}));
+    int screenWidth = 0, screenHeight = 0;
+    screenSize >> screenWidth >> screenHeight;
+
+    auto doubleClickAt = [&](int x, int y) {
+        xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)});
+        xdotool({"click", "--repeat", "2", "--delay", "80", "1"});
+    };
+    const Strip strip = stripOf(*before);
+    doubleClickAt(strip.left + 60, strip.top + 20);
+    Geometry zoomed;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            auto g = geometryOf(window);
+            if (g) zoomed = *g;
+            return g && g->width >= screenWidth - 2 && g->height >= screenHeight - 2;
+        },
+        5s))
+        << zoomed.width << "x" << zoomed.height;
+    EXPECT_EQ(hub.eventCount("hole-click"), 0);
+
+    // Maximized, the strip lies right below the header bar (give or take the border).
+    const int border = (before->width - kContentWidth) / 2;
+    const int header = before->height - 2 * border - kContentHeight;
+    std::this_thread::sleep_for(300ms);
+    doubleClickAt(zoomed.x + 60, zoomed.y + header + 20);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            auto g = geometryOf(window);
+            return g && std::abs(g->width - before->width) <= 2 &&
+                   std::abs(g->height - before->height) <= 2;
+        },
+        5s));
+    EXPECT_EQ(app.quit(), 0);
+}
+
 TEST_F(DesktopTest, CookiesAndTheFrameSurviveARestart) {
     Geometry moved;
     std::string session;
