@@ -29,14 +29,21 @@ platform::NavigationType navigationTypeOf(WebKitNavigationType type) {
     }
 }
 
+// How long a link told by the extension stays good for the navigation that follows it.
+constexpr gint64 kFrameLinkMicroseconds = 2 * G_USEC_PER_SEC;
+
+bool unnamedOrSelf(const char* frameName) {
+    return frameName == nullptr || *frameName == '\0' || g_strcmp0(frameName, "_self") == 0;
+}
+
 // WebKitGTK names the frame a navigation is aimed at only when the page named one (a link's or
 // form's target, window.open's name); it never says whether the navigating frame is the main
 // one. No name, or a name that means "this window", is taken as the main frame; any other name
-// is an embedded frame's.
+// is an embedded frame's. A link activated inside an embedded frame is told apart through the
+// extension (takeFrameLink).
 bool targetsMainFrame(const char* frameName) {
-    if (frameName == nullptr || *frameName == '\0') return true;
-    const std::string name = frameName;
-    return name == "_self" || name == "_top" || name == "_parent";
+    return unnamedOrSelf(frameName) || g_strcmp0(frameName, "_top") == 0 ||
+           g_strcmp0(frameName, "_parent") == 0;
 }
 
 platform::NavigationAction actionOf(WebKitNavigationAction* native, bool newWindow) {
@@ -161,9 +168,15 @@ gboolean WebSignals::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decisi
         return TRUE;
     }
     auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
-    const auto action =
-        actionOf(webkit_navigation_policy_decision_get_navigation_action(navigation),
-                 type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION);
+    WebKitNavigationAction* native =
+        webkit_navigation_policy_decision_get_navigation_action(navigation);
+    auto action = actionOf(native, type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION);
+    if (action.targetFrame && action.url &&
+        action.navigationType == platform::NavigationType::linkActivated &&
+        unnamedOrSelf(webkit_navigation_action_get_frame_name(native)) &&
+        signals->takeFrameLink(*action.url)) {
+        action.targetFrame->isMainFrame = false;
+    }
     switch (signals->navigation_->decidePolicyForNavigationAction(action)) {
         case platform::NavigationActionPolicy::allow:
             webkit_policy_decision_use(decision);
@@ -192,8 +205,34 @@ GtkWidget* WebSignals::onCreate(WebKitWebView*, WebKitNavigationAction* action, 
     return nullptr;
 }
 
+bool WebSignals::takeFrameLink(const std::string& url) {
+    const gint64 now = g_get_monotonic_time();
+    while (!frameLinks_.empty() && now - frameLinks_.front().time > kFrameLinkMicroseconds) {
+        frameLinks_.pop_front();
+    }
+    for (auto it = frameLinks_.begin(); it != frameLinks_.end(); ++it) {
+        if (it->url == url) {
+            frameLinks_.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
 gboolean WebSignals::onUserMessage(WebKitWebView*, WebKitUserMessage* message, gpointer self) {
     auto* signals = static_cast<WebSignals*>(self);
+    if (g_strcmp0(webkit_user_message_get_name(message), webext::kFrameLink) == 0) {
+        GVariant* parameters = webkit_user_message_get_parameters(message);
+        if (parameters != nullptr &&
+            g_variant_is_of_type(parameters, G_VARIANT_TYPE(webext::kFrameLinkFormat))) {
+            const gchar* url = nullptr;
+            g_variant_get(parameters, "(&s)", &url);
+            // A few at most: links clicked in frames whose navigation never came are dropped.
+            if (signals->frameLinks_.size() >= 8) signals->frameLinks_.pop_front();
+            signals->frameLinks_.push_back({url, g_get_monotonic_time()});
+        }
+        return TRUE;
+    }
     if (g_strcmp0(webkit_user_message_get_name(message), webext::kScriptMessage) != 0) {
         return FALSE;
     }

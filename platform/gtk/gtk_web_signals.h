@@ -4,6 +4,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,6 +39,15 @@ class WebSignals {
                                  gpointer self);
     static void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer self);
 
+    // Links activated in embedded frames, told by the web-process extension just before their
+    // navigation is asked about; each is used once, and only while fresh.
+    struct FrameLink {
+        std::string url;
+        gint64 time = 0;
+    };
+    bool takeFrameLink(const std::string& url);
+
+    std::deque<FrameLink> frameLinks_;
     WebKitWebView* view_;
     WebKitUserContentManager* contentManager_;
     platform::NavigationDelegate* navigation_ = nullptr;

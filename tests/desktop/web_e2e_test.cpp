@@ -189,6 +189,14 @@ TEST_F(WebE2eTest, AClickOnAnOutsideLinkGoesToTheSystemAndThePageStays) {
     EXPECT_FALSE(saw("landing-localhost-click")) << "the page stays where it was";
 }
 
+TEST_F(WebE2eTest, AClickOnAnOutsideLinkInsideAnEmbeddedFrameLoadsInTheFrame) {
+    launch("/web/framelink.html");
+    ASSERT_TRUE(waitFor("framelink-loaded"));
+    clickMiddle();
+    EXPECT_TRUE(waitFor("landing-localhost-framelink"));
+    EXPECT_TRUE(opened().empty());
+}
+
 TEST_F(WebE2eTest, AScriptNavigationToTheOtherHostStaysInTheView) {
     launch("/web/links.html?mode=script");
     EXPECT_TRUE(waitFor("landing-localhost-script"));

@@ -9,6 +9,11 @@ namespace quovan::gtk::webext {
 inline constexpr const char* kScriptMessage = "quovan-script-message";
 inline constexpr const char* kScriptMessageFormat = "(sbss)";
 
+// A link activated inside an embedded frame, told before its navigation is asked about, since
+// WebKitGTK's navigation action does not say which frame navigates. Parameters: (s url).
+inline constexpr const char* kFrameLink = "quovan-frame-link";
+inline constexpr const char* kFrameLinkFormat = "(s)";
+
 // The extension's folder beside the desktop module, and the extension's file in it. A folder of
 // its own, because WebKit loads every module in the folder it is given.
 inline constexpr const char* kFolder = "quovan-hub-webext";

@@ -97,10 +97,67 @@ void onWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
     g_object_unref(context);
 }
 
+// An isolated world of our own: the page's scripts cannot see or remove what runs in it.
+WebKitScriptWorld* ownWorld() {
+    static WebKitScriptWorld* world = webkit_script_world_new_with_name("quovan-hub");
+    return world;
+}
+
+void noteFrameLink(GPtrArray* args, gpointer data) {
+    auto* page = static_cast<WebKitWebPage*>(g_weak_ref_get(static_cast<GWeakRef*>(data)));
+    if (page == nullptr) return;
+    if (args->len > 0) {
+        auto* value = static_cast<JSCValue*>(g_ptr_array_index(args, 0));
+        if (jsc_value_is_string(value)) {
+            gchar* url = jsc_value_to_string(value);
+            webkit_web_page_send_message_to_view(
+                page,
+                webkit_user_message_new(quovan::gtk::webext::kFrameLink,
+                                        g_variant_new(quovan::gtk::webext::kFrameLinkFormat, url)),
+                nullptr, nullptr, nullptr);
+            g_free(url);
+        }
+    }
+    g_object_unref(page);
+}
+
+void freePageRef(gpointer data) {
+    auto* ref = static_cast<GWeakRef*>(data);
+    g_weak_ref_clear(ref);
+    delete ref;
+}
+
+// In every embedded frame, a link's activation is told to the app before the link navigates
+// (listeners run before the link's default action).
+constexpr const char* kLinkWatch = R"(
+addEventListener('click', (event) => {
+  const target = event.target;
+  const link = target instanceof Element ? target.closest('a[href], area[href]') : null;
+  if (link && typeof link.href === 'string') quovanNoteFrameLink(link.href);
+}, true);
+)";
+
+void onOwnWorldCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
+                       gpointer) {
+    if (webkit_frame_is_main_frame(frame)) return;
+    JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
+    auto* pageRef = new GWeakRef;
+    g_weak_ref_init(pageRef, page);
+    JSCValue* note =
+        jsc_value_new_function_variadic(context, "quovanNoteFrameLink", G_CALLBACK(noteFrameLink),
+                                        pageRef, freePageRef, G_TYPE_NONE);
+    jsc_context_set_value(context, "quovanNoteFrameLink", note);
+    g_object_unref(note);
+    JSCValue* result = jsc_context_evaluate(context, kLinkWatch, -1);
+    if (result != nullptr) g_object_unref(result);
+    g_object_unref(context);
+}
+
 }  // namespace
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
     WebKitWebExtension*, const GVariant* userData) {
+    g_signal_connect(ownWorld(), "window-object-cleared", G_CALLBACK(onOwnWorldCleared), nullptr);
     // The app passes the names it listens to as a string array.
     auto* data = const_cast<GVariant*>(userData);
     if (data == nullptr || !g_variant_is_of_type(data, G_VARIANT_TYPE_STRING_ARRAY)) return;
