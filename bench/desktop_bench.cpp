@@ -141,18 +141,30 @@ Sample measure(const std::vector<std::string>& command,
         std::exit(1);
     }
     std::this_thread::sleep_for(3s);  // settled
-    const long pss = pssOf(tree(pid));
+    const auto pids = tree(pid);
+    const long pss = pssOf(pids);
     kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);
-    std::this_thread::sleep_for(300ms);  // WebKit's helpers follow their parent out
+    // WebKit's helpers follow their parent out; the next run starts without them, since pages
+    // they still share would lower the next program's proportional share.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    for (pid_t child : pids) {
+        while (kill(child, 0) == 0 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(20ms);
+        }
+    }
     return {launchMs, pss / 1024.0};
 }
 
-double median(std::vector<double> v) {
+struct Spread {
+    double median, low, high;
+};
+
+Spread spread(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    return {n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2, v.front(), v.back()};
 }
 
 }  // namespace
@@ -216,13 +228,16 @@ int main(int argc, char** argv) {
     waitpid(hub, nullptr, 0);
     fs::remove_all(dir);
 
-    const double al = median(appLaunch), bl = median(baseLaunch);
-    const double am = median(appPss), bm = median(basePss);
-    std::printf("runs: %d of each\n", runs);
-    std::printf("launch to page loaded: app %.0f ms, baseline %.0f ms, ratio %.2f (goal <= 1.1)\n",
-                al, bl, al / bl);
+    const Spread al = spread(appLaunch), bl = spread(baseLaunch);
+    const Spread am = spread(appPss), bm = spread(basePss);
+    std::printf("runs: %d of each (median, with the range in brackets)\n", runs);
     std::printf(
-        "memory (PSS, all processes): app %.1f MiB, baseline %.1f MiB, ratio %.2f (goal <= 1.1)\n",
-        am, bm, am / bm);
+        "launch to page loaded: app %.0f ms [%.0f-%.0f], baseline %.0f ms [%.0f-%.0f], "
+        "ratio %.2f (goal <= 1.1)\n",
+        al.median, al.low, al.high, bl.median, bl.low, bl.high, al.median / bl.median);
+    std::printf(
+        "memory (PSS, all processes): app %.1f MiB [%.1f-%.1f], baseline %.1f MiB "
+        "[%.1f-%.1f], ratio %.2f (goal <= 1.1)\n",
+        am.median, am.low, am.high, bm.median, bm.low, bm.high, am.median / bm.median);
     return 0;
 }
