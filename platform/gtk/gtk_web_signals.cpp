@@ -30,7 +30,7 @@ platform::NavigationType navigationTypeOf(WebKitNavigationType type) {
 }
 
 // How long a link told by the extension stays good for the navigation that follows it.
-constexpr gint64 kFrameLinkMicroseconds = 2 * G_USEC_PER_SEC;
+constexpr gint64 kLinkNoteMicroseconds = 2 * G_USEC_PER_SEC;
 
 bool unnamedOrSelf(const char* frameName) {
     return frameName == nullptr || *frameName == '\0' || g_strcmp0(frameName, "_self") == 0;
@@ -40,7 +40,7 @@ bool unnamedOrSelf(const char* frameName) {
 // form's target, window.open's name); it never says whether the navigating frame is the main
 // one. No name, or a name that means "this window", is taken as the main frame; any other name
 // is an embedded frame's. A link activated inside an embedded frame is told apart through the
-// extension (takeFrameLink).
+// extension (takeLinkNote).
 bool targetsMainFrame(const char* frameName) {
     return unnamedOrSelf(frameName) || g_strcmp0(frameName, "_top") == 0 ||
            g_strcmp0(frameName, "_parent") == 0;
@@ -173,9 +173,11 @@ gboolean WebSignals::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decisi
     auto action = actionOf(native, type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION);
     if (action.targetFrame && action.url &&
         action.navigationType == platform::NavigationType::linkActivated &&
-        unnamedOrSelf(webkit_navigation_action_get_frame_name(native)) &&
-        signals->takeFrameLink(*action.url)) {
-        action.targetFrame->isMainFrame = false;
+        unnamedOrSelf(webkit_navigation_action_get_frame_name(native))) {
+        if (const auto note = signals->takeLinkNote(*action.url)) {
+            action.targetFrame->isMainFrame = note->isMainFrame;
+            action.shouldPerformDownload = note->download;
+        }
     }
     switch (signals->navigation_->decidePolicyForNavigationAction(action)) {
         case platform::NavigationActionPolicy::allow:
@@ -205,31 +207,35 @@ GtkWidget* WebSignals::onCreate(WebKitWebView*, WebKitNavigationAction* action, 
     return nullptr;
 }
 
-bool WebSignals::takeFrameLink(const std::string& url) {
+std::optional<WebSignals::LinkNote> WebSignals::takeLinkNote(const std::string& url) {
     const gint64 now = g_get_monotonic_time();
-    while (!frameLinks_.empty() && now - frameLinks_.front().time > kFrameLinkMicroseconds) {
-        frameLinks_.pop_front();
+    while (!linkNotes_.empty() && now - linkNotes_.front().time > kLinkNoteMicroseconds) {
+        linkNotes_.pop_front();
     }
-    for (auto it = frameLinks_.begin(); it != frameLinks_.end(); ++it) {
+    for (auto it = linkNotes_.begin(); it != linkNotes_.end(); ++it) {
         if (it->url == url) {
-            frameLinks_.erase(it);
-            return true;
+            LinkNote note = *it;
+            linkNotes_.erase(it);
+            return note;
         }
     }
-    return false;
+    return std::nullopt;
 }
 
 gboolean WebSignals::onUserMessage(WebKitWebView*, WebKitUserMessage* message, gpointer self) {
     auto* signals = static_cast<WebSignals*>(self);
-    if (g_strcmp0(webkit_user_message_get_name(message), webext::kFrameLink) == 0) {
+    if (g_strcmp0(webkit_user_message_get_name(message), webext::kLinkNote) == 0) {
         GVariant* parameters = webkit_user_message_get_parameters(message);
         if (parameters != nullptr &&
-            g_variant_is_of_type(parameters, G_VARIANT_TYPE(webext::kFrameLinkFormat))) {
+            g_variant_is_of_type(parameters, G_VARIANT_TYPE(webext::kLinkNoteFormat))) {
             const gchar* url = nullptr;
-            g_variant_get(parameters, "(&s)", &url);
-            // A few at most: links clicked in frames whose navigation never came are dropped.
-            if (signals->frameLinks_.size() >= 8) signals->frameLinks_.pop_front();
-            signals->frameLinks_.push_back({url, g_get_monotonic_time()});
+            gboolean isMainFrame = TRUE;
+            gboolean download = FALSE;
+            g_variant_get(parameters, "(&sbb)", &url, &isMainFrame, &download);
+            // A few at most: links whose navigation never came are dropped.
+            if (signals->linkNotes_.size() >= 8) signals->linkNotes_.pop_front();
+            signals->linkNotes_.push_back(
+                {url, isMainFrame != FALSE, download != FALSE, g_get_monotonic_time()});
         }
         return TRUE;
     }

@@ -39,15 +39,17 @@ class WebSignals {
                                  gpointer self);
     static void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer self);
 
-    // Links activated in embedded frames, told by the web-process extension just before their
-    // navigation is asked about; each is used once, and only while fresh.
-    struct FrameLink {
+    // Links activated in embedded frames or asking to be downloaded, told by the web-process
+    // extension just before their navigation is asked about; each is used once, while fresh.
+    struct LinkNote {
         std::string url;
+        bool isMainFrame = true;
+        bool download = false;
         gint64 time = 0;
     };
-    bool takeFrameLink(const std::string& url);
+    std::optional<LinkNote> takeLinkNote(const std::string& url);
 
-    std::deque<FrameLink> frameLinks_;
+    std::deque<LinkNote> linkNotes_;
     WebKitWebView* view_;
     WebKitUserContentManager* contentManager_;
     platform::NavigationDelegate* navigation_ = nullptr;

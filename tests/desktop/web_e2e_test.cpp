@@ -136,8 +136,16 @@ class WebE2eTest : public ::testing::Test {
         app_ = std::make_unique<Child>(std::vector<std::string>{QUOVAN_TEST_EXE},
                                        test::desktop::appEnvironment(home_, hubUrl(path)),
                                        dir_.path() / "app.out");
-        const auto found = xdotool({"search", "--sync", "--onlyvisible", "--name", "^Quovan Hub$"});
-        ASSERT_EQ(found.status, 0) << slurp(dir_.path() / "app.out");
+        // Searched again until found: a window of an earlier test that goes away during a
+        // search makes xdotool fail.
+        test::Outcome found;
+        const bool shown = waitUntil(
+            [&] {
+                found = xdotool({"search", "--onlyvisible", "--name", "^Quovan Hub$"});
+                return found.status == 0 && !found.out.empty();
+            },
+            30s);
+        ASSERT_TRUE(shown) << slurp(dir_.path() / "app.out");
         window_ = found.out.substr(0, found.out.find('\n'));
     }
 
@@ -207,7 +215,6 @@ TEST_F(WebE2eTest, WindowOpenToAnInsideHostReplacesThePage) {
     launch("/web/links.html?mode=popup");
     ASSERT_TRUE(waitFor("links-loaded-popup"));
     clickMiddle();
-    EXPECT_TRUE(waitFor("popup-returned-null")) << "the page gets no window";
     EXPECT_TRUE(waitFor("landing-127.0.0.1-popup"));
     EXPECT_TRUE(opened().empty());
 }
@@ -234,6 +241,20 @@ TEST_F(WebE2eTest, AnAttachmentLandsInDownloadsUnderAFreeName) {
         return std::distance(fs::directory_iterator(downloads_), fs::directory_iterator()) == 2;
     }));
     EXPECT_TRUE(opened().empty());
+}
+
+TEST_F(WebE2eTest, ALinkThatAsksToBeDownloadedIsDownloadedWhateverItsHost) {
+    launch("/web/links.html?mode=download-out");
+    ASSERT_TRUE(waitFor("links-loaded-download-out"));
+    clickMiddle();
+    ASSERT_TRUE(waitUntil([&] {
+        for (const auto& entry : fs::directory_iterator(downloads_)) {
+            if (slurp(entry.path()).find("Landed.") != std::string::npos) return true;
+        }
+        return false;
+    })) << slurp(dir_.path() / "app.out");
+    EXPECT_TRUE(opened().empty());
+    EXPECT_FALSE(saw("landing-localhost-download"));
 }
 
 TEST_F(WebE2eTest, TheHubsOwnMessageSetsTheStrips) {

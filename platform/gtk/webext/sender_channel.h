@@ -9,10 +9,12 @@ namespace quovan::gtk::webext {
 inline constexpr const char* kScriptMessage = "quovan-script-message";
 inline constexpr const char* kScriptMessageFormat = "(sbss)";
 
-// A link activated inside an embedded frame, told before its navigation is asked about, since
-// WebKitGTK's navigation action does not say which frame navigates. Parameters: (s url).
-inline constexpr const char* kFrameLink = "quovan-frame-link";
-inline constexpr const char* kFrameLinkFormat = "(s)";
+// A link's activation, told before its navigation is asked about, since WebKitGTK's navigation
+// action says neither which frame navigates nor whether the link asks to be downloaded. Told for
+// links in embedded frames and for links with a "download" attribute.
+// Parameters: (s url, b isMainFrame, b download).
+inline constexpr const char* kLinkNote = "quovan-link";
+inline constexpr const char* kLinkNoteFormat = "(sbb)";
 
 // The extension's folder beside the desktop module, and the extension's file in it. A folder of
 // its own, because WebKit loads every module in the folder it is given.

@@ -103,50 +103,57 @@ WebKitScriptWorld* ownWorld() {
     return world;
 }
 
-void noteFrameLink(GPtrArray* args, gpointer data) {
-    auto* page = static_cast<WebKitWebPage*>(g_weak_ref_get(static_cast<GWeakRef*>(data)));
+// What a frame's link watch needs: the page to tell, and whether the frame is the main one.
+struct LinkWatch {
+    GWeakRef page;
+    bool mainFrame = false;
+};
+
+void noteLink(GPtrArray* args, gpointer data) {
+    auto* watch = static_cast<LinkWatch*>(data);
+    if (args->len < 2) return;
+    auto* url = static_cast<JSCValue*>(g_ptr_array_index(args, 0));
+    const bool download = jsc_value_to_boolean(static_cast<JSCValue*>(g_ptr_array_index(args, 1)));
+    // A plain link of the main frame is what the app assumes anyway.
+    if (!jsc_value_is_string(url) || (watch->mainFrame && !download)) return;
+    auto* page = static_cast<WebKitWebPage*>(g_weak_ref_get(&watch->page));
     if (page == nullptr) return;
-    if (args->len > 0) {
-        auto* value = static_cast<JSCValue*>(g_ptr_array_index(args, 0));
-        if (jsc_value_is_string(value)) {
-            gchar* url = jsc_value_to_string(value);
-            webkit_web_page_send_message_to_view(
-                page,
-                webkit_user_message_new(quovan::gtk::webext::kFrameLink,
-                                        g_variant_new(quovan::gtk::webext::kFrameLinkFormat, url)),
-                nullptr, nullptr, nullptr);
-            g_free(url);
-        }
-    }
+    gchar* text = jsc_value_to_string(url);
+    webkit_web_page_send_message_to_view(
+        page,
+        webkit_user_message_new(quovan::gtk::webext::kLinkNote,
+                                g_variant_new(quovan::gtk::webext::kLinkNoteFormat, text,
+                                              gboolean(watch->mainFrame), gboolean(download))),
+        nullptr, nullptr, nullptr);
+    g_free(text);
     g_object_unref(page);
 }
 
-void freePageRef(gpointer data) {
-    auto* ref = static_cast<GWeakRef*>(data);
-    g_weak_ref_clear(ref);
-    delete ref;
+void freeLinkWatch(gpointer data) {
+    auto* watch = static_cast<LinkWatch*>(data);
+    g_weak_ref_clear(&watch->page);
+    delete watch;
 }
 
-// In every embedded frame, a link's activation is told to the app before the link navigates
-// (listeners run before the link's default action).
+// A link's activation is told to the app before the link navigates (listeners run before the
+// link's default action).
 constexpr const char* kLinkWatch = R"(
 addEventListener('click', (event) => {
   const target = event.target;
   const link = target instanceof Element ? target.closest('a[href], area[href]') : null;
-  if (link && typeof link.href === 'string') quovanNoteFrameLink(link.href);
+  if (link && typeof link.href === 'string') quovanNoteLink(link.href, link.hasAttribute('download'));
 }, true);
 )";
 
 void onOwnWorldCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
                        gpointer) {
-    if (webkit_frame_is_main_frame(frame)) return;
     JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
-    auto* pageRef = new GWeakRef;
-    g_weak_ref_init(pageRef, page);
-    JSCValue* note =
-        jsc_value_new_function_variadic(context, "quovanNoteFrameLink", G_CALLBACK(noteFrameLink),
-                                        pageRef, freePageRef, G_TYPE_NONE);
-    jsc_context_set_value(context, "quovanNoteFrameLink", note);
+    auto* watch = new LinkWatch;
+    g_weak_ref_init(&watch->page, page);
+    watch->mainFrame = webkit_frame_is_main_frame(frame);
+    JSCValue* note = jsc_value_new_function_variadic(
+        context, "quovanNoteLink", G_CALLBACK(noteLink), watch, freeLinkWatch, G_TYPE_NONE);
+    jsc_context_set_value(context, "quovanNoteLink", note);
     g_object_unref(note);
     JSCValue* result = jsc_context_evaluate(context, kLinkWatch, -1);
     if (result != nullptr) g_object_unref(result);
