@@ -89,15 +89,6 @@ GtkWindow* windowOf(WebKitWebView* view) {
 
 }  // namespace
 
-nlohmann::json jsonOfPageValue(JSCValue* value) {
-    if (value == nullptr || jsc_value_is_undefined(value)) return nullptr;
-    char* text = jsc_value_to_json(value, 0);
-    if (text == nullptr) return nullptr;
-    nlohmann::json json = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-    g_free(text);
-    return json.is_discarded() ? nlohmann::json() : json;
-}
-
 std::optional<platform::ScriptMessage> scriptMessageOf(GVariant* parameters) {
     if (parameters == nullptr ||
         !g_variant_is_of_type(parameters, G_VARIANT_TYPE(webext::kScriptMessageFormat))) {
@@ -116,13 +107,10 @@ std::optional<platform::ScriptMessage> scriptMessageOf(GVariant* parameters) {
     return message;
 }
 
-WebSignals::WebSignals(WebKitWebView* view, WebKitUserContentManager* contentManager,
-                       WebKitWebContext* context, const std::vector<std::string>& messageNames,
+WebSignals::WebSignals(WebKitWebView* view, WebKitUserContentManager*, WebKitWebContext* context,
+                       const std::vector<std::string>& messageNames,
                        platform::ScriptMessageHandler* messageHandler)
-    : view_(view),
-      contentManager_(contentManager),
-      messages_(messageHandler),
-      messageNames_(messageNames) {
+    : view_(view), messages_(messageHandler), messageNames_(messageNames) {
     connections_.emplace_back(view, "decide-policy", G_CALLBACK(onDecidePolicy), this);
     connections_.emplace_back(view, "load-changed", G_CALLBACK(onLoadChanged), this);
     connections_.emplace_back(view, "create", G_CALLBACK(onCreate), this);

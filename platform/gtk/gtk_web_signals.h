@@ -1,6 +1,8 @@
 #pragma once
-// Turns WebKit's signals about navigations, responses, new windows, downloads and page messages
-// into the plain values and calls of the core's delegates.
+// Turns WebKit's signals about navigations, responses, new windows, downloads, dialogs,
+// permissions and page messages into the plain values and calls of the core's delegates. Page
+// messages come through the web-process extension (webext/), which knows their sender; the
+// content manager is left without message handlers of WebKit's own.
 
 #include <webkit2/webkit2.h>
 
@@ -51,16 +53,12 @@ class WebSignals {
 
     std::deque<LinkNote> linkNotes_;
     WebKitWebView* view_;
-    WebKitUserContentManager* contentManager_;
     platform::NavigationDelegate* navigation_ = nullptr;
     platform::UIDelegate* ui_ = nullptr;
     platform::ScriptMessageHandler* messages_ = nullptr;
     std::vector<std::string> messageNames_;
     std::vector<SignalConnection> connections_;
 };
-
-// The page's value as JSON (null when it has no JSON form).
-nlohmann::json jsonOfPageValue(JSCValue* value);
 
 // A page message as the web-process extension reports it, with its sender; nothing when the
 // parameters are not of the extension's form.
