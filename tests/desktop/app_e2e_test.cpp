@@ -265,6 +265,41 @@ TEST_F(DesktopTest, ADoubleClickOnTheBarZoomsTheWindowAndBack) {
     EXPECT_EQ(app.quit(), 0);
 }
 
+// The edit shortcuts are the menu's, and reach the page's focused field through the web view.
+TEST_F(DesktopTest, EditShortcutsActOnTheFocusedFieldOfThePage) {
+    AppRun app(home, hub);
+    const auto window = waitForWindow();
+    ASSERT_FALSE(window.empty());
+    xdotool({"windowactivate", "--sync", window});
+    const auto g = geometryOf(window);
+    ASSERT_TRUE(g);
+    // The page's note field: 300 by 28 at (24, 300) of the page.
+    const Strip page = stripOf(*g);
+    xdotool(
+        {"mousemove", "--sync", std::to_string(page.left + 120), std::to_string(page.top + 314)});
+    xdotool({"click", "1"});
+    xdotool({"type", "--delay", "40", "hello"});
+    ASSERT_TRUE(waitUntil([&] { return hub.eventCount("note:hello") == 1; }, 5s));
+
+    struct Step {
+        const char* keys;
+        const char* event;  // the note's value afterwards
+        int times;          // how often that value has been seen by then
+    };
+    const Step steps[] = {
+        {"ctrl+a", nullptr, 0},      {"ctrl+x", "note:", 1},
+        {"ctrl+v", "note:hello", 2}, {"ctrl+v", "note:hellohello", 1},
+        {"ctrl+z", "note:hello", 3}, {"ctrl+shift+z", "note:hellohello", 2},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.keys);
+        xdotool({"key", "--clearmodifiers", step.keys});
+        if (step.event == nullptr) continue;
+        EXPECT_TRUE(waitUntil([&] { return hub.eventCount(step.event) == step.times; }, 5s));
+    }
+    EXPECT_EQ(app.quit(), 0);
+}
+
 TEST_F(DesktopTest, CookiesAndTheFrameSurviveARestart) {
     Geometry moved;
     std::string session;
