@@ -364,11 +364,17 @@ TEST_F(DesktopTest, ClosingHidesAndTheStatusItemOrASecondLaunchBringsTheWindowBa
     EXPECT_TRUE(waitUntil([&] { return hub.requests("/").size() == 2; }, 5s));
     ASSERT_TRUE(waitUntil([&] { return hub.eventCount("loaded") == 2; }, 10s));
 
-    xdotool({"key", "--clearmodifiers", "ctrl+w"});
-    EXPECT_TRUE(waitUntil([] { return findWindows().empty(); }, 5s));
-    EXPECT_TRUE(app.process().running());
-    clickStatusItem(app.process().pid());
-    EXPECT_TRUE(waitUntil([&] { return findWindows() == std::vector<std::string>{window}; }, 5s));
+    // Close, hide and minimise each take the window away; the status item brings it back.
+    for (const char* keys : {"ctrl+w", "ctrl+h", "ctrl+m"}) {
+        SCOPED_TRACE(keys);
+        xdotool({"windowactivate", "--sync", window});
+        xdotool({"key", "--clearmodifiers", keys});
+        EXPECT_TRUE(waitUntil([] { return findWindows().empty(); }, 5s));
+        EXPECT_TRUE(app.process().running());
+        clickStatusItem(app.process().pid());
+        EXPECT_TRUE(
+            waitUntil([&] { return findWindows() == std::vector<std::string>{window}; }, 5s));
+    }
 
     xdotool({"windowactivate", "--sync", window});
     xdotool({"key", "--clearmodifiers", "ctrl+w"});
