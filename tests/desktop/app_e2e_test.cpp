@@ -275,10 +275,16 @@ TEST_F(DesktopTest, EditShortcutsActOnTheFocusedFieldOfThePage) {
     ASSERT_TRUE(g);
     // The page's note field: 300 by 28 at (24, 300) of the page.
     const Strip page = stripOf(*g);
-    xdotool(
-        {"mousemove", "--sync", std::to_string(page.left + 120), std::to_string(page.top + 314)});
-    xdotool({"click", "1"});
-    xdotool({"type", "--delay", "40", "hello"});
+    // A click right after the load may land before the page is laid out: click until focused.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            xdotool({"mousemove", "--sync", std::to_string(page.left + 120),
+                     std::to_string(page.top + 314)});
+            xdotool({"click", "1"});
+            return waitUntil([&] { return hub.eventCount("note-focus") > 0; }, 1s);
+        },
+        10s));
+    xdotool({"type", "--delay", "60", "hello"});
     ASSERT_TRUE(waitUntil([&] { return hub.eventCount("note:hello") == 1; }, 5s));
 
     struct Step {
