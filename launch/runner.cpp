@@ -14,6 +14,7 @@
 
 #include "launch/home.h"
 #include "launch/paths.h"
+#include "launch/spawn.h"
 
 extern char** environ;
 
@@ -70,18 +71,6 @@ bool allowed(std::span<const std::string> line) {
 int exitStatus(int waitStatus) {
     return WIFSIGNALED(waitStatus) ? 128 + WTERMSIG(waitStatus) : WEXITSTATUS(waitStatus);
 }
-
-class SpawnAttributes {
-  public:
-    SpawnAttributes() { ::posix_spawnattr_init(&attr_); }
-    ~SpawnAttributes() { ::posix_spawnattr_destroy(&attr_); }
-    SpawnAttributes(const SpawnAttributes&) = delete;
-    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
-    posix_spawnattr_t* get() { return &attr_; }
-
-  private:
-    posix_spawnattr_t attr_;
-};
 
 // Waits for the child, sending it each forwarded signal that arrives meanwhile. The child is
 // reaped only here and nothing is sent after that, so its pid can never name another process.

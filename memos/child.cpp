@@ -7,41 +7,12 @@
 
 #include <cerrno>
 
+#include "launch/fd.h"
+#include "launch/spawn.h"
+
 extern char** environ;
 
 namespace quovan {
-
-namespace {
-
-class Fd {
-  public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() { reset(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    void reset() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-  private:
-    int fd_;
-};
-
-class FileActions {
-  public:
-    FileActions() { ::posix_spawn_file_actions_init(&actions_); }
-    ~FileActions() { ::posix_spawn_file_actions_destroy(&actions_); }
-    FileActions(const FileActions&) = delete;
-    FileActions& operator=(const FileActions&) = delete;
-    posix_spawn_file_actions_t* get() { return &actions_; }
-
-  private:
-    posix_spawn_file_actions_t actions_;
-};
-
-}  // namespace
 
 std::optional<std::string> captureOutput(const std::string& program,
                                          const std::vector<std::string>& args,
@@ -57,7 +28,7 @@ std::optional<std::string> captureOutput(const std::string& program,
     Fd readEnd(ends[0]);
     Fd writeEnd(ends[1]);
 
-    FileActions actions;
+    SpawnFileActions actions;
     // dup2 clears close-on-exec on the copies, so the child keeps exactly fds 0, 1 and 2.
     if (::posix_spawn_file_actions_adddup2(actions.get(), writeEnd.get(), STDOUT_FILENO) != 0 ||
         ::posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, "/dev/null", O_WRONLY,

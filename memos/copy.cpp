@@ -12,6 +12,7 @@
 #include <random>
 #include <vector>
 
+#include "launch/fd.h"
 #include "launch/home.h"
 #include "memos/paths.h"
 #include "memos/titles.h"
@@ -19,27 +20,6 @@
 namespace quovan {
 
 namespace {
-
-class Fd {
-  public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    bool ok() const { return fd_ >= 0; }
-    // Closes now, reporting the error that a delayed write may only show here.
-    int close() {
-        const int result = ::close(fd_);
-        fd_ = -1;
-        return result;
-    }
-
-  private:
-    int fd_;
-};
 
 // Removes the temporary file unless it was handed over.
 class TempName {
