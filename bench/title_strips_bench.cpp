@@ -8,11 +8,11 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "platform/fake/fake_platform.h"
 #include "strips/title_strips.h"
 
@@ -116,39 +116,19 @@ void BM_TitleStripsHitTest(benchmark::State& state) {
 BENCHMARK(BM_PlainScan)->DenseRange(0, 2)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_TitleStripsHitTest)->DenseRange(0, 2)->Repetitions(9)->ReportAggregatesOnly(true);
 
-// Keeps each run's CPU time per iteration (steadier than wall time on a shared machine) so the
-// ratios can be printed after the table.
-class Collector : public benchmark::ConsoleReporter {
-  public:
-    std::map<std::string, double> times;
-    bool failed = false;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) {
-            if (run.error_occurred) failed = true;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                times[run.run_name.function_name + "/" + run.run_name.args] =
-                    run.GetAdjustedCPUTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    Collector reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const char* names[] = {"in a bar", "in a hole", "below every bar"};
-    for (int i = 0; i < 3; ++i) {
-        const std::string arg = "/" + std::to_string(i);
-        auto strips = reporter.times.find("BM_TitleStripsHitTest" + arg);
-        auto plain = reporter.times.find("BM_PlainScan" + arg);
-        if (strips == reporter.times.end() || plain == reporter.times.end() || plain->second <= 0)
-            continue;
-        std::printf("title strips hit test, %s: %.2f x the plain scan (%.1f ns against %.1f ns)\n",
-                    names[i], strips->second / plain->second, strips->second, plain->second);
-    }
-    benchmark::Shutdown();
-    return reporter.failed ? 1 : 0;
+    return quovan::bench::runAndReport(argc, argv, [](const auto& times) {
+        const char* names[] = {"in a bar", "in a hole", "below every bar"};
+        for (int i = 0; i < 3; ++i) {
+            const std::string arg = "/" + std::to_string(i);
+            auto strips = times.find("BM_TitleStripsHitTest" + arg);
+            auto plain = times.find("BM_PlainScan" + arg);
+            if (strips == times.end() || plain == times.end() || plain->second <= 0) continue;
+            std::printf(
+                "title strips hit test, %s: %.2f x the plain scan (%.1f ns against %.1f ns)\n",
+                names[i], strips->second / plain->second, strips->second, plain->second);
+        }
+    });
 }

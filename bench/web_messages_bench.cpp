@@ -5,9 +5,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "platform/fake/fake_platform.h"
 #include "shell/app.h"
 
@@ -72,35 +72,17 @@ void BM_HandleMessage(benchmark::State& state) {
 BENCHMARK(BM_ParseBody)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_HandleMessage)->Repetitions(9)->ReportAggregatesOnly(true);
 
-class Collector : public benchmark::ConsoleReporter {
-  public:
-    std::map<std::string, double> times;
-    bool failed = false;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) {
-            if (run.error_occurred) failed = true;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                times[run.run_name.function_name] = run.GetAdjustedCPUTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    Collector reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto handle = reporter.times.find("BM_HandleMessage");
-    const auto parse = reporter.times.find("BM_ParseBody");
-    if (handle != reporter.times.end() && parse != reporter.times.end() && parse->second > 0) {
-        std::printf(
-            "title strip message, 250 + 250 rectangles: %.2f x parsing its body "
-            "(%.1f us against %.1f us)\n",
-            handle->second / parse->second, handle->second / 1000, parse->second / 1000);
-    }
-    benchmark::Shutdown();
-    return reporter.failed ? 1 : 0;
+    return quovan::bench::runAndReport(argc, argv, [](const auto& times) {
+        const auto handle = times.find("BM_HandleMessage");
+        const auto parse = times.find("BM_ParseBody");
+        if (handle != times.end() && parse != times.end() && parse->second > 0) {
+            std::printf(
+                "title strip message, 250 + 250 rectangles: %.2f x parsing its body "
+                "(%.1f us against %.1f us)\n",
+                handle->second / parse->second, handle->second / 1000, parse->second / 1000);
+        }
+    });
 }
