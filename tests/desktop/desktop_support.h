@@ -50,6 +50,7 @@ class Hub {
   public:
     explicit Hub(const std::filesystem::path& folder);
     std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+    int port() const { return port_; }
     std::vector<nlohmann::json> records() const;
     std::vector<nlohmann::json> requests(const std::string& path) const;
     int eventCount(const std::string& event) const;
