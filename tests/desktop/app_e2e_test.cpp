@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "desktop/desktop_support.h"
 #include "launch/settings.h"
@@ -19,6 +22,42 @@ constexpr int kContentHeight = 820;
 constexpr int kPanelWidth = 420;
 // One unread poll is 5 seconds; allow for the page's own refresh and a slow machine.
 constexpr auto kOnePoll = 7s;
+
+// The width of the window's own border around the content (client-side decorations).
+int borderOf(const Geometry& full) {
+    return (full.width - kContentWidth) / 2;
+}
+
+// The display's width and height.
+std::pair<int, int> screenSize() {
+    std::istringstream size(xdotool({"getdisplaygeometry"}));
+    int width = 0, height = 0;
+    size >> width >> height;
+    return {width, height};
+}
+
+// Moves the pointer to a point of the screen and waits until it is there.
+void moveMouseTo(int x, int y) {
+    xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)});
+}
+
+// Polls the window's frame until `fits` accepts it; `seen` keeps the frame read last.
+bool waitForFrame(const std::string& window, const std::function<bool(const Geometry&)>& fits,
+                  std::chrono::milliseconds limit, Geometry* seen = nullptr) {
+    return waitUntil(
+        [&] {
+            const auto g = geometryOf(window);
+            if (!g) return false;
+            if (seen != nullptr) *seen = *g;
+            return fits(*g);
+        },
+        limit);
+}
+
+struct Shown {
+    std::string window;             // empty if it never showed
+    std::optional<Geometry> frame;  // where it stood once in front
+};
 
 class DesktopTest : public ::testing::Test {
   protected:
@@ -42,8 +81,14 @@ class DesktopTest : public ::testing::Test {
         return window;
     }
 
-    // The width of the window's own border around the content (client-side decorations).
-    static int borderOf(const Geometry& full) { return (full.width - kContentWidth) / 2; }
+    // Waits for the window as above, brings it to the front and reads its frame.
+    Shown showInFront() {
+        Shown shown{waitForWindow(), std::nullopt};
+        if (shown.window.empty()) return shown;
+        xdotool({"windowactivate", "--sync", shown.window});
+        shown.frame = geometryOf(shown.window);
+        return shown;
+    }
 };
 
 TEST_F(DesktopTest, OpensTheHubCentredWithItsUserAgent) {
@@ -117,30 +162,24 @@ TEST_F(DesktopTest, UnreadCountReachesTheStatusItemAndTheLauncherWithinOnePoll) 
 
 TEST_F(DesktopTest, CtrlShiftKTurnsTheWindowIntoThePanelAndBack) {
     AppRun app(home, hub);
-    const auto window = waitForWindow();
+    const auto [window, full] = showInFront();
     ASSERT_FALSE(window.empty());
-    xdotool({"windowactivate", "--sync", window});
-    const auto full = geometryOf(window);
     ASSERT_TRUE(full);
-    std::istringstream screenSize(xdotool({"getdisplaygeometry"}));
-    int screenWidth = 0, screenHeight = 0;
-    screenSize >> screenWidth >> screenHeight;
+    const auto [screenWidth, screenHeight] = screenSize();
     ASSERT_GT(screenWidth, kPanelWidth);
 
     xdotool({"key", "--clearmodifiers", "ctrl+shift+k"});
     // The whole window stands at the right edge, over the work area's height (the test display
     // has no panels, so that is the screen's).
     Geometry panel;
-    const bool collapsed = waitUntil(
-        [&] {
-            auto g = geometryOf(window);
-            if (!g) return false;
-            panel = *g;
-            return std::abs(g->width - kPanelWidth) <= 2 &&
-                   std::abs(g->x + g->width - screenWidth) <= 2 && std::abs(g->y) <= 2 &&
-                   std::abs(g->height - screenHeight) <= 2;
+    const bool collapsed = waitForFrame(
+        window,
+        [&](const Geometry& g) {
+            return std::abs(g.width - kPanelWidth) <= 2 &&
+                   std::abs(g.x + g.width - screenWidth) <= 2 && std::abs(g.y) <= 2 &&
+                   std::abs(g.height - screenHeight) <= 2;
         },
-        10s);
+        10s, &panel);
     EXPECT_TRUE(collapsed) << "panel at " << panel.x << "," << panel.y << " " << panel.width << "x"
                            << panel.height;
     EXPECT_TRUE(waitUntil([&] { return hub.eventCount("collapsed") == 1; }, 5s));
@@ -148,11 +187,11 @@ TEST_F(DesktopTest, CtrlShiftKTurnsTheWindowIntoThePanelAndBack) {
     screenshot("desktop-panel.png");
 
     xdotool({"key", "--clearmodifiers", "ctrl+shift+k"});
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            auto g = geometryOf(window);
-            return g && std::abs(g->x - full->x) <= 2 && std::abs(g->y - full->y) <= 2 &&
-                   std::abs(g->width - full->width) <= 2 && std::abs(g->height - full->height) <= 2;
+    EXPECT_TRUE(waitForFrame(
+        window,
+        [&](const Geometry& g) {
+            return std::abs(g.x - full->x) <= 2 && std::abs(g.y - full->y) <= 2 &&
+                   std::abs(g.width - full->width) <= 2 && std::abs(g.height - full->height) <= 2;
         },
         10s));
     // Expanding sends nothing to the page.
@@ -168,22 +207,19 @@ struct Strip {
 };
 
 Strip stripOf(const Geometry& window) {
-    const int border = (window.width - kContentWidth) / 2;
+    const int border = borderOf(window);
     return {window.x + border, window.y + window.height - border - kContentHeight};
 }
 
 TEST_F(DesktopTest, APressInAHoleOfTheBarReachesThePage) {
     AppRun app(home, hub);
-    const auto window = waitForWindow();
+    const auto [window, before] = showInFront();
     ASSERT_FALSE(window.empty());
-    xdotool({"windowactivate", "--sync", window});
-    const auto before = geometryOf(window);
     ASSERT_TRUE(before);
     const Strip strip = stripOf(*before);
 
     // The page's button at x 200 to 320 of the strip.
-    xdotool(
-        {"mousemove", "--sync", std::to_string(strip.left + 260), std::to_string(strip.top + 20)});
+    moveMouseTo(strip.left + 260, strip.top + 20);
     xdotool({"click", "1"});
     EXPECT_TRUE(waitUntil([&] { return hub.eventCount("hole-click") == 1; }, 5s));
     const auto after = geometryOf(window);
@@ -195,26 +231,22 @@ TEST_F(DesktopTest, APressInAHoleOfTheBarReachesThePage) {
 
 TEST_F(DesktopTest, APressAndDragOnTheBarMovesTheWindow) {
     AppRun app(home, hub);
-    const auto window = waitForWindow();
+    const auto [window, before] = showInFront();
     ASSERT_FALSE(window.empty());
-    xdotool({"windowactivate", "--sync", window});
-    const auto before = geometryOf(window);
     ASSERT_TRUE(before);
     const Strip strip = stripOf(*before);
 
-    xdotool(
-        {"mousemove", "--sync", std::to_string(strip.left + 60), std::to_string(strip.top + 20)});
+    moveMouseTo(strip.left + 60, strip.top + 20);
     xdotool({"mousedown", "1"});
     for (int step = 0; step < 10; ++step) {
         xdotool({"mousemove_relative", "--", "10", "8"});
         std::this_thread::sleep_for(30ms);
     }
     xdotool({"mouseup", "1"});
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            auto g = geometryOf(window);
-            return g && std::abs(g->x - before->x - 100) <= 4 &&
-                   std::abs(g->y - before->y - 80) <= 4;
+    EXPECT_TRUE(waitForFrame(
+        window,
+        [&](const Geometry& g) {
+            return std::abs(g.x - before->x - 100) <= 4 && std::abs(g.y - before->y - 80) <= 4;
         },
         5s));
     EXPECT_EQ(app.quit(), 0);
@@ -224,42 +256,37 @@ TEST_F(DesktopTest, APressAndDragOnTheBarMovesTheWindow) {
 // the pair must not start a second move.
 TEST_F(DesktopTest, ADoubleClickOnTheBarZoomsTheWindowAndBack) {
     AppRun app(home, hub);
-    const auto window = waitForWindow();
+    const auto [window, before] = showInFront();
     ASSERT_FALSE(window.empty());
-    xdotool({"windowactivate", "--sync", window});
-    const auto before = geometryOf(window);
     ASSERT_TRUE(before);
-    std::istringstream screenSize(xdotool({"getdisplaygeometry"}));
-    int screenWidth = 0, screenHeight = 0;
-    screenSize >> screenWidth >> screenHeight;
+    const auto [screenWidth, screenHeight] = screenSize();
 
     auto doubleClickAt = [&](int x, int y) {
-        xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)});
+        moveMouseTo(x, y);
         xdotool({"click", "--repeat", "2", "--delay", "80", "1"});
     };
     const Strip strip = stripOf(*before);
     doubleClickAt(strip.left + 60, strip.top + 20);
     Geometry zoomed;
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            auto g = geometryOf(window);
-            if (g) zoomed = *g;
-            return g && g->width >= screenWidth - 2 && g->height >= screenHeight - 2;
+    EXPECT_TRUE(waitForFrame(
+        window,
+        [&](const Geometry& g) {
+            return g.width >= screenWidth - 2 && g.height >= screenHeight - 2;
         },
-        5s))
+        5s, &zoomed))
         << zoomed.width << "x" << zoomed.height;
     EXPECT_EQ(hub.eventCount("hole-click"), 0);
 
     // Maximized, the strip lies right below the header bar (give or take the border).
-    const int border = (before->width - kContentWidth) / 2;
+    const int border = borderOf(*before);
     const int header = before->height - 2 * border - kContentHeight;
     std::this_thread::sleep_for(300ms);
     doubleClickAt(zoomed.x + 60, zoomed.y + header + 20);
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            auto g = geometryOf(window);
-            return g && std::abs(g->width - before->width) <= 2 &&
-                   std::abs(g->height - before->height) <= 2;
+    EXPECT_TRUE(waitForFrame(
+        window,
+        [&](const Geometry& g) {
+            return std::abs(g.width - before->width) <= 2 &&
+                   std::abs(g.height - before->height) <= 2;
         },
         5s));
     EXPECT_EQ(app.quit(), 0);
@@ -268,18 +295,15 @@ TEST_F(DesktopTest, ADoubleClickOnTheBarZoomsTheWindowAndBack) {
 // The edit shortcuts are the menu's, and reach the page's focused field through the web view.
 TEST_F(DesktopTest, EditShortcutsActOnTheFocusedFieldOfThePage) {
     AppRun app(home, hub);
-    const auto window = waitForWindow();
+    const auto [window, g] = showInFront();
     ASSERT_FALSE(window.empty());
-    xdotool({"windowactivate", "--sync", window});
-    const auto g = geometryOf(window);
     ASSERT_TRUE(g);
     // The page's note field: 300 by 28 at (24, 300) of the page.
     const Strip page = stripOf(*g);
     // A click right after the load may land before the page is laid out: click until focused.
     ASSERT_TRUE(waitUntil(
         [&] {
-            xdotool({"mousemove", "--sync", std::to_string(page.left + 120),
-                     std::to_string(page.top + 314)});
+            moveMouseTo(page.left + 120, page.top + 314);
             xdotool({"click", "1"});
             return waitUntil([&] { return hub.eventCount("note-focus") > 0; }, 1s);
         },
@@ -324,13 +348,10 @@ TEST_F(DesktopTest, CookiesAndTheFrameSurviveARestart) {
             10s));
         // Somewhere fully on the screen: the window manager keeps new windows inside it.
         xdotool({"windowmove", "--sync", window, "30", "8"});
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                auto g = geometryOf(window);
-                if (g) moved = *g;
-                return g && std::abs(g->x - 30) <= 2 && std::abs(g->y - 8) <= 2;
-            },
-            5s));
+        ASSERT_TRUE(waitForFrame(
+            window,
+            [](const Geometry& g) { return std::abs(g.x - 30) <= 2 && std::abs(g.y - 8) <= 2; }, 5s,
+            &moved));
         std::this_thread::sleep_for(600ms);  // the frame is written once moves settle
         EXPECT_EQ(first.quit(), 0);
     }
@@ -398,25 +419,19 @@ TEST_F(DesktopTest, ClosingHidesAndTheStatusItemOrASecondLaunchBringsTheWindowBa
 
 TEST_F(DesktopTest, TheStatusItemTogglesThePanelWhenTheWindowIsInFront) {
     AppRun app(home, hub);
-    const auto window = waitForWindow();
+    const auto [window, full] = showInFront();
     ASSERT_FALSE(window.empty());
-    xdotool({"windowactivate", "--sync", window});
-    const auto full = geometryOf(window);
     ASSERT_TRUE(full);
 
     clickStatusItem(app.process().pid());
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            auto g = geometryOf(window);
-            return g && std::abs(g->width - kPanelWidth) <= 2;
-        },
-        10s));
+    EXPECT_TRUE(waitForFrame(
+        window, [](const Geometry& g) { return std::abs(g.width - kPanelWidth) <= 2; }, 10s));
     EXPECT_TRUE(waitUntil([&] { return hub.eventCount("collapsed") == 1; }, 5s));
     clickStatusItem(app.process().pid());
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            auto g = geometryOf(window);
-            return g && std::abs(g->width - full->width) <= 2 && std::abs(g->x - full->x) <= 2;
+    EXPECT_TRUE(waitForFrame(
+        window,
+        [&](const Geometry& g) {
+            return std::abs(g.width - full->width) <= 2 && std::abs(g.x - full->x) <= 2;
         },
         10s));
     EXPECT_EQ(app.quit(), 0);
