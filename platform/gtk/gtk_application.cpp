@@ -28,21 +28,13 @@ void GtkApp::setActivationPolicyRegular() {}
 int GtkApp::run() {
     // The session ending (or a plain kill) quits the way "Quit" does, so that the frame and the
     // web data are written out.
+    const GSourceFunc quitOnSignal = [](gpointer self) -> gboolean {
+        static_cast<GtkApp*>(self)->quit();
+        return G_SOURCE_CONTINUE;
+    };
     const guint sources[] = {
-        g_unix_signal_add(
-            SIGTERM,
-            [](gpointer self) -> gboolean {
-                static_cast<GtkApp*>(self)->quit();
-                return G_SOURCE_CONTINUE;
-            },
-            this),
-        g_unix_signal_add(
-            SIGINT,
-            [](gpointer self) -> gboolean {
-                static_cast<GtkApp*>(self)->quit();
-                return G_SOURCE_CONTINUE;
-            },
-            this),
+        g_unix_signal_add(SIGTERM, quitOnSignal, this),
+        g_unix_signal_add(SIGINT, quitOnSignal, this),
     };
     // The command words are not GApplication's business: hand it the program name only.
     char program[] = "quovan-hub";
