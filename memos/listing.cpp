@@ -65,19 +65,15 @@ bool hasRecordingExtension(std::string_view name) {
 
 std::vector<std::size_t> listingOrder(const std::vector<std::string>& names,
                                       const std::optional<std::string>& since) {
-    std::vector<std::string> keys;
-    keys.reserve(names.size());
-    for (const auto& name : names) keys.push_back(nfc(decodeUtf8(name)));
-
-    std::vector<std::size_t> order;
-    order.reserve(names.size());
     std::optional<std::string> cutoff;
     if (since) cutoff = nfc(decodeUtf8(removeDashes(*since)));
+    std::vector<std::string> keys(names.size());
+    std::vector<std::size_t> order;
+    order.reserve(names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
-        if (cutoff) {
-            const std::string decoded = decodeUtf8(names[i]);
-            if (nfc(graphemeHead(decoded, kHeadClusters)) < *cutoff) continue;
-        }
+        const std::string decoded = decodeUtf8(names[i]);
+        keys[i] = nfc(decoded);
+        if (cutoff && nfc(graphemeHead(decoded, kHeadClusters)) < *cutoff) continue;
         order.push_back(i);
     }
     // NFC UTF-8 bytes compare in code point order.
