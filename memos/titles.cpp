@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "launch/home.h"
+#include "launch/paths.h"
 #include "memos/child.h"
 #include "memos/unicode.h"
 
@@ -60,14 +61,6 @@ const std::string& recordings() {
 const std::string* titleFor(const TitleMap& titles, std::string_view fileName) {
     const auto found = titles.find(nfc(decodeUtf8(fileName)));
     return found == titles.end() ? nullptr : &found->second;
-}
-
-std::string_view lastPathComponent(std::string_view path) {
-    const std::size_t end = path.find_last_not_of('/');
-    if (end == std::string_view::npos) return path.empty() ? path : path.substr(0, 1);
-    const std::string_view trimmed = path.substr(0, end + 1);
-    const std::size_t slash = trimmed.rfind('/');
-    return slash == std::string_view::npos ? trimmed : trimmed.substr(slash + 1);
 }
 
 TitleMap parseTitles(std::string_view output) {

@@ -18,9 +18,6 @@ using TitleMap = std::unordered_map<std::string, std::string>;
 // The title for a file name (as listed, in any normalisation form), or null.
 const std::string* titleFor(const TitleMap& titles, std::string_view fileName);
 
-// The text after the last "/", trailing slashes ignored; a text without "/" is its own.
-std::string_view lastPathComponent(std::string_view path);
-
 // Parses what the shell printed: one "path<TAB>title" row per line. Invalid UTF-8 becomes U+FFFD,
 // CR LF neither ends a line nor splits, and a later row replaces an earlier one.
 TitleMap parseTitles(std::string_view output);
