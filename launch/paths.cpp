@@ -32,6 +32,8 @@ void pushComponents(std::string_view path, std::deque<std::string>& into, bool f
     }
 }
 
+}  // namespace
+
 std::optional<std::string> workingDirectory() {
     std::vector<char> buffer(PATH_MAX);
     while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
@@ -41,8 +43,8 @@ std::optional<std::string> workingDirectory() {
     return std::string(buffer.data());
 }
 
-std::optional<std::string> readLink(const std::string& path, std::size_t size) {
-    std::string target(size > 0 ? size + 1 : PATH_MAX, '\0');
+std::optional<std::string> readLinkTarget(const std::string& path) {
+    std::string target(PATH_MAX, '\0');
     for (;;) {
         const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
         if (n < 0) return std::nullopt;
@@ -53,8 +55,6 @@ std::optional<std::string> readLink(const std::string& path, std::size_t size) {
         target.resize(target.size() * 2);
     }
 }
-
-}  // namespace
 
 std::string lastPathComponent(std::string_view path) {
     while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
@@ -87,7 +87,7 @@ std::optional<std::string> resolvedPath(std::string_view path) {
         // A name that does not exist is kept as written.
         if (::lstat(next.c_str(), &info) == 0 && S_ISLNK(info.st_mode) && links < kMaxLinks) {
             ++links;
-            if (auto target = readLink(next, static_cast<std::size_t>(info.st_size))) {
+            if (auto target = readLinkTarget(next)) {
                 if (target->starts_with('/')) resolved.clear();
                 pushComponents(*target, pending, true);
                 continue;

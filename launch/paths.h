@@ -1,5 +1,5 @@
 #pragma once
-// Path handling for the script runner's allow-list.
+// Path handling shared by the script runner's allow-list and the memo copy.
 
 #include <optional>
 #include <string>
@@ -15,5 +15,11 @@ std::string lastPathComponent(std::string_view path);
 // part of the path that exists is resolved on disk; whatever lies beyond it is kept as written
 // (with "." and ".." still applied). Nothing when the working directory cannot be known.
 std::optional<std::string> resolvedPath(std::string_view path);
+
+// The current working directory; nothing when it cannot be read.
+std::optional<std::string> workingDirectory();
+
+// The text of a symbolic link; nothing (errno set) when `path` is not a readable link.
+std::optional<std::string> readLinkTarget(const std::string& path);
 
 }  // namespace quovan

@@ -14,6 +14,7 @@
 
 #include "launch/fd.h"
 #include "launch/home.h"
+#include "launch/paths.h"
 #include "memos/paths.h"
 #include "memos/titles.h"
 
@@ -72,7 +73,8 @@ bool isFolder(const std::string& path) {
 }
 
 std::string resolved(const std::string& path, const std::string& cwd) {
-    return resolveSymlinks(standardizePath(path, cwd));
+    // Standardised first, then the links: the text's ".." never climbs out of a link.
+    return resolvedPath(standardizePath(path, cwd)).value_or("/");
 }
 
 int copyData(int from, int to) {
@@ -207,7 +209,7 @@ int copyMemoIn(const CopyPlaces& places, const std::string& file, const std::str
         putLine(io.out, "refused: no recording named " + file);
         return 2;
     }
-    const std::string cwd = currentFolder();
+    const std::string cwd = workingDirectory().value_or("/");
     const std::string target = resolved(to, cwd);
     const std::string root = resolved(places.workspace, cwd);
     if (!isWithin(target, root) || !isFolder(target)) {

@@ -8,6 +8,7 @@
 
 #include <map>
 
+#include "launch/paths.h"
 #include "memos/copy.h"
 #include "memos/memo_home.h"
 #include "memos/paths.h"
@@ -74,11 +75,11 @@ TEST(CopyPaths, LinksAreResolvedAsFarAsThePathExists) {
     fs::create_symlink("loop2", d / "loop1");
     fs::create_symlink("loop1", d / "loop2");
     const std::string real = (d / "real").string();
-    EXPECT_EQ(resolveSymlinks((d / "abs/sub").string()), real + "/sub");
-    EXPECT_EQ(resolveSymlinks((d / "rel").string()), real + "/sub");
-    EXPECT_EQ(resolveSymlinks((d / "rel/back/sub").string()), real + "/sub");
-    EXPECT_EQ(resolveSymlinks((d / "abs/missing/more").string()), real + "/missing/more");
-    EXPECT_EQ(resolveSymlinks((d / "loop1/x").string()), (d / "loop1/x").string());
+    EXPECT_EQ(resolvedPath((d / "abs/sub").string()), real + "/sub");
+    EXPECT_EQ(resolvedPath((d / "rel").string()), real + "/sub");
+    EXPECT_EQ(resolvedPath((d / "rel/back/sub").string()), real + "/sub");
+    EXPECT_EQ(resolvedPath((d / "abs/missing/more").string()), real + "/missing/more");
+    EXPECT_EQ(resolvedPath((d / "loop1/x").string()), (d / "loop1/x").string());
 }
 
 class CopyCommand : public ::testing::Test {
