@@ -135,7 +135,7 @@ void GtkApp::addMenuItems(const platform::Menu& menu, GMenu* into) {
             }
             continue;
         }
-        const std::string name = "menu-" + std::to_string(menuEntries_.size());
+        const std::string name = actionNameFor(item.action);
         menuEntries_.push_back(std::make_unique<MenuEntry>(MenuEntry{this, item}));
         GObjectPtr<GSimpleAction> action(g_simple_action_new(name.c_str(), nullptr));
         g_signal_connect(action.get(), "activate", G_CALLBACK(onMenuAction),

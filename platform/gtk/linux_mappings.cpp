@@ -72,6 +72,16 @@ std::optional<std::string> editingCommandFor(std::string_view action) {
     return std::nullopt;
 }
 
+std::string actionNameFor(std::string_view action) {
+    std::string name;
+    for (const char c : action) {
+        const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                             (c >= '0' && c <= '9') || c == '-' || c == '.';
+        if (allowed) name += c;
+    }
+    return name;
+}
+
 LauncherBadge launcherBadgeFor(const std::optional<std::string>& label) {
     if (!label || label->empty()) return {};
     std::int64_t count = 0;

@@ -25,6 +25,10 @@ std::optional<std::string> doubleClickChoice(std::string_view gtkChoice);
 // The WebKit editing command for an edit action of the menu ("copy:" -> "Copy"), if it is one.
 std::optional<std::string> editingCommandFor(std::string_view action);
 
+// The name of a menu item's window action ("terminate:" -> "terminate"): GAction names allow no
+// colon. The names are what scripts and tests fire over D-Bus (org.gtk.Actions on the window).
+std::string actionNameFor(std::string_view action);
+
 // The launcher badge: a count and whether it shows. A label that is not a whole number hides it.
 struct LauncherBadge {
     std::int64_t count = 0;

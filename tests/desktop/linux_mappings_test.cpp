@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "platform/ui.h"
 
 namespace quovan::gtk {
@@ -63,6 +66,17 @@ TEST(LinuxMappings, EditActionsReachWebKitCommands) {
     EXPECT_EQ(editingCommandFor("selectAll:"), "SelectAll");
     EXPECT_EQ(editingCommandFor("terminate:"), std::nullopt);
     EXPECT_EQ(editingCommandFor("copy"), std::nullopt);
+}
+
+TEST(LinuxMappings, MenuActionsGetValidActionNames) {
+    for (const auto& [action, name] : std::vector<std::pair<std::string, std::string>>{
+             {"terminate:", "terminate"},
+             {"selectAll:", "selectAll"},
+             {"performMiniaturize:", "performMiniaturize"},
+             {"toggleCollapse", "toggleCollapse"},
+         }) {
+        EXPECT_EQ(actionNameFor(action), name);
+    }
 }
 
 TEST(LinuxMappings, LauncherBadgeFromTheDockLabel) {
