@@ -9,7 +9,7 @@ packages=(
   # command-line face
   nlohmann-json3-dev libutf8proc-dev sqlite3
   # desktop face
-  libgtk-3-dev libwebkit2gtk-4.1-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libgtk-layer-shell-dev libwayland-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev python3
   xvfb xauth x11-utils xdotool imagemagick dbus dbus-x11 openbox hyperfine

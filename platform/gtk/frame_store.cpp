@@ -8,9 +8,6 @@ namespace quovan::gtk {
 
 namespace {
 
-constexpr const char* kFrameKeys[] = {"x", "y", "width", "height"};
-constexpr const char* kPlacementKeys[] = {"gtk-x", "gtk-y", "gtk-width", "gtk-height"};
-
 struct KeyFile {
     GKeyFile* file = g_key_file_new();
     KeyFile() = default;
@@ -19,48 +16,57 @@ struct KeyFile {
     ~KeyFile() { g_key_file_unref(file); }
 };
 
-std::optional<platform::Rect> readRect(GKeyFile* file, const std::string& group,
-                                       const char* const (&keys)[4]) {
-    double values[4];
-    for (int i = 0; i < 4; ++i) {
-        GError* error = nullptr;
-        values[i] = g_key_file_get_double(file, group.c_str(), keys[i], &error);
-        if (error != nullptr) {
-            g_error_free(error);
-            return std::nullopt;
-        }
-        if (!std::isfinite(values[i])) return std::nullopt;
+std::optional<double> readNumber(GKeyFile* file, const std::string& group, const char* key) {
+    GError* error = nullptr;
+    const double value = g_key_file_get_double(file, group.c_str(), key, &error);
+    if (error != nullptr) {
+        g_error_free(error);
+        return std::nullopt;
     }
-    if (values[2] < 1 || values[3] < 1) return std::nullopt;
-    return platform::Rect{values[0], values[1], values[2], values[3]};
-}
-
-void writeRect(GKeyFile* file, const std::string& group, const char* const (&keys)[4],
-               platform::Rect r) {
-    const double values[4] = {r.x, r.y, r.width, r.height};
-    for (int i = 0; i < 4; ++i) g_key_file_set_double(file, group.c_str(), keys[i], values[i]);
+    if (!std::isfinite(value)) return std::nullopt;
+    return value;
 }
 
 }  // namespace
 
-std::optional<SavedFrame> loadFrame(const std::string& path, const std::string& name) {
+std::optional<SavedWindow> loadWindow(const std::string& path, const std::string& name) {
     KeyFile keys;
     if (!g_key_file_load_from_file(keys.file, path.c_str(), G_KEY_FILE_NONE, nullptr)) {
         return std::nullopt;
     }
-    const auto frame = readRect(keys.file, name, kFrameKeys);
-    if (!frame) return std::nullopt;
-    // Without GTK's own placement, the frame is the best guess.
-    const auto placement = readRect(keys.file, name, kPlacementKeys);
-    return SavedFrame{*frame, placement.value_or(*frame)};
+    const auto width = readNumber(keys.file, name, "width");
+    const auto height = readNumber(keys.file, name, "height");
+    if (!width || !height || *width < 1 || *height < 1) return std::nullopt;
+    SavedWindow saved;
+    saved.width = *width;
+    saved.height = *height;
+    saved.x = readNumber(keys.file, name, "x");
+    saved.y = readNumber(keys.file, name, "y");
+    if (!saved.hasPosition()) saved.x = saved.y = std::nullopt;  // half a position is none
+    saved.maximized =
+        g_key_file_get_boolean(keys.file, name.c_str(), "maximized", nullptr) != FALSE;
+    return saved;
 }
 
-void storeFrame(const std::string& path, const std::string& name, const SavedFrame& saved) {
+void storeWindow(const std::string& path, const std::string& name, const SavedWindow& saved) {
     KeyFile keys;
     // Keep the frames stored under other names.
     g_key_file_load_from_file(keys.file, path.c_str(), G_KEY_FILE_KEEP_COMMENTS, nullptr);
-    writeRect(keys.file, name, kFrameKeys, saved.frame);
-    writeRect(keys.file, name, kPlacementKeys, saved.placement);
+    const char* group = name.c_str();
+    // Keys of older versions of this file would restore a frame with shadow margins.
+    for (const char* old : {"gtk-x", "gtk-y", "gtk-width", "gtk-height"}) {
+        g_key_file_remove_key(keys.file, group, old, nullptr);
+    }
+    if (saved.hasPosition()) {
+        g_key_file_set_double(keys.file, group, "x", *saved.x);
+        g_key_file_set_double(keys.file, group, "y", *saved.y);
+    } else {
+        g_key_file_remove_key(keys.file, group, "x", nullptr);
+        g_key_file_remove_key(keys.file, group, "y", nullptr);
+    }
+    g_key_file_set_double(keys.file, group, "width", saved.width);
+    g_key_file_set_double(keys.file, group, "height", saved.height);
+    g_key_file_set_boolean(keys.file, group, "maximized", saved.maximized);
     gchar* folder = g_path_get_dirname(path.c_str());
     g_mkdir_with_parents(folder, 0700);
     g_free(folder);

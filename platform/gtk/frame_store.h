@@ -1,21 +1,27 @@
 #pragma once
-// Window frames saved by name in a small key file (the state folder), like the platform's
-// frame autosave.
+// The window's frame saved by name in a small key file in the state folder, like the platform's
+// frame autosave: the group "[QuovanHubWindow]" with x, y, width, height and maximized.
 
 #include <optional>
 #include <string>
 
-#include "platform/geometry.h"
-
 namespace quovan::gtk {
 
-struct SavedFrame {
-    platform::Rect frame;      // the whole window, as the core sees it
-    platform::Rect placement;  // GTK's position and content size: what restores it exactly
+// What is remembered of the window between runs: the visible window (header bar and page). Where
+// the desktop does not tell positions (Wayland), `x` and `y` are absent: a made-up position is
+// never stored. For a maximized window, the size is the one it returns to.
+struct SavedWindow {
+    std::optional<double> x, y;
+    double width = 0, height = 0;
+    bool maximized = false;
+    bool hasPosition() const { return x.has_value() && y.has_value(); }
+    friend bool operator==(const SavedWindow&, const SavedWindow&) = default;
 };
 
-std::optional<SavedFrame> loadFrame(const std::string& file, const std::string& name);
-// Creates the folder if needed; failures are ignored (the frame is simply not remembered).
-void storeFrame(const std::string& file, const std::string& name, const SavedFrame& saved);
+// Nothing when the file, the group or a usable size is missing.
+std::optional<SavedWindow> loadWindow(const std::string& file, const std::string& name);
+// Keeps the other groups; creates the folder if needed. Failures are ignored (the window is
+// simply not remembered).
+void storeWindow(const std::string& file, const std::string& name, const SavedWindow& saved);
 
 }  // namespace quovan::gtk

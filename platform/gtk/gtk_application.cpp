@@ -60,9 +60,7 @@ void GtkApp::onActivate(GApplication*, gpointer self) {
 }
 
 void GtkApp::activateIgnoringOtherApps(bool) {
-    if (window_ != nullptr && window_->isVisible()) {
-        gtk_window_present_with_time(window_->native(), GDK_CURRENT_TIME);
-    }
+    if (window_ != nullptr && window_->isVisible()) window_->makeKeyAndOrderFront();
 }
 
 bool GtkApp::isActive() const {
@@ -78,9 +76,7 @@ void GtkApp::attachWindow(GtkWindowImpl* window) {
 // in a dialog, Ctrl+V pastes into the dialog, not into the page.
 void GtkApp::installMenu() {
     if (window_ == nullptr || !menuModel_) return;
-    for (const auto& action : menuActions_) {
-        g_action_map_add_action(G_ACTION_MAP(window_->native()), G_ACTION(action.get()));
-    }
+    for (const auto& action : menuActions_) window_->addAction(G_ACTION(action.get()));
     window_->setMenu(G_MENU_MODEL(menuModel_.get()));
 }
 
@@ -96,10 +92,7 @@ void GtkApp::quit() {
 void GtkApp::setMainMenu(const platform::Menu& menu) {
     // Forget an earlier menu's actions.
     for (const auto& action : menuActions_) {
-        if (window_ != nullptr) {
-            g_action_map_remove_action(G_ACTION_MAP(window_->native()),
-                                       g_action_get_name(G_ACTION(action.get())));
-        }
+        if (window_ != nullptr) window_->removeAction(g_action_get_name(G_ACTION(action.get())));
     }
     menuActions_.clear();
     menuEntries_.clear();

@@ -1,12 +1,16 @@
 #include "platform/gtk/gtk_window.h"
 
+#include <gdk/gdkx.h>
+
 #include <algorithm>
 #include <cmath>
 
 #include "platform/gtk/frame_store.h"
 #include "platform/gtk/gtk_application.h"
+#include "platform/gtk/gtk_layer_panel.h"
 #include "platform/gtk/gtk_titlebar.h"
 #include "platform/gtk/gtk_web_view.h"
+#include "platform/gtk/window_geometry.h"
 
 namespace quovan::gtk {
 
@@ -14,6 +18,12 @@ namespace {
 
 int px(double v) {
     return static_cast<int>(std::lround(v));
+}
+
+// Frames that differ by less than a pixel on each side are the same frame.
+bool sameFrame(platform::Rect a, platform::Rect b) {
+    return std::abs(a.x - b.x) < 1.5 && std::abs(a.y - b.y) < 1.5 &&
+           std::abs(a.width - b.width) < 1.5 && std::abs(a.height - b.height) < 1.5;
 }
 
 bool intersectsAMonitor(platform::Rect frame) {
@@ -37,6 +47,28 @@ GdkMonitor* primaryMonitor() {
     return gdk_display_get_n_monitors(display) > 0 ? gdk_display_get_monitor(display, 0) : nullptr;
 }
 
+// Moves a widget to another container without letting it be destroyed on the way.
+template <typename Add>
+void reparent(GtkWidget* widget, Add add) {
+    g_object_ref(widget);
+    if (GtkWidget* parent = gtk_widget_get_parent(widget)) {
+        gtk_container_remove(GTK_CONTAINER(parent), widget);
+    }
+    add(widget);
+    g_object_unref(widget);
+}
+
+// The rectangle of `widget` within `toplevel`'s own coordinates, if it has been laid out.
+std::optional<platform::Rect> boxIn(GtkWidget* widget, GtkWidget* toplevel) {
+    if (widget == nullptr || !gtk_widget_get_visible(widget) || !gtk_widget_get_realized(widget)) {
+        return std::nullopt;
+    }
+    int x = 0, y = 0;
+    if (!gtk_widget_translate_coordinates(widget, toplevel, 0, 0, &x, &y)) return std::nullopt;
+    return platform::Rect{double(x), double(y), double(gtk_widget_get_allocated_width(widget)),
+                          double(gtk_widget_get_allocated_height(widget))};
+}
+
 }  // namespace
 
 platform::Screen screenOf(GdkMonitor* monitor) {
@@ -56,15 +88,15 @@ GtkWindowImpl::GtkWindowImpl(GtkApp& app, platform::Rect contentRect, unsigned s
     g_object_add_weak_pointer(G_OBJECT(window_), reinterpret_cast<gpointer*>(&window_));
     gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window_), FALSE);
     // The content size, below the header bar.
-    gtk_window_set_default_size(native(), std::max(1, px(contentRect.width)),
+    gtk_window_set_default_size(mainWindow(), std::max(1, px(contentRect.width)),
                                 std::max(1, px(contentRect.height)));
-    gtk_window_set_resizable(native(), (styleMask & platform::kWindowResizable) != 0);
-    gtk_window_set_deletable(native(), (styleMask & platform::kWindowClosable) != 0);
-    gtk_window_set_icon_name(native(), kProgramName);
+    gtk_window_set_resizable(mainWindow(), (styleMask & platform::kWindowResizable) != 0);
+    gtk_window_set_deletable(mainWindow(), (styleMask & platform::kWindowClosable) != 0);
+    gtk_window_set_icon_name(mainWindow(), kProgramName);
 
     header_ = gtk_header_bar_new();
     gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(header_), TRUE);
-    gtk_window_set_titlebar(native(), header_);
+    gtk_window_set_titlebar(mainWindow(), header_);
     gtk_widget_show(header_);
 
     deleted_ = SignalConnection(window_, "delete-event", G_CALLBACK(onDelete), this);
@@ -76,6 +108,8 @@ GtkWindowImpl::GtkWindowImpl(GtkApp& app, platform::Rect contentRect, unsigned s
 
 GtkWindowImpl::~GtkWindowImpl() {
     saveFrame();
+    leavePanel();
+    panel_.reset();
     app_.detachWindow(this);
     if (content_ != nullptr) content_->setWindow(nullptr);
     deleted_.disconnect();
@@ -87,8 +121,13 @@ GtkWindowImpl::~GtkWindowImpl() {
     }
 }
 
+GtkWindow* GtkWindowImpl::native() const {
+    return inPanel_ ? panel_->native() : mainWindow();
+}
+
 void GtkWindowImpl::setTitle(const std::string& title) {
-    gtk_window_set_title(native(), title.c_str());
+    title_ = title;
+    gtk_window_set_title(mainWindow(), title.c_str());
     gtk_header_bar_set_title(GTK_HEADER_BAR(header_), title.c_str());
 }
 
@@ -111,28 +150,44 @@ void GtkWindowImpl::setContentView(platform::WebView& view) {
 // Closing always hides: the window, its page and its history come back on activation.
 void GtkWindowImpl::setReleasedWhenClosed(bool) {}
 
+// Before the window first shows: the page at the size asked for where it fits the work area
+// below the header bar, otherwise the largest that fits; centred in that area.
 void GtkWindowImpl::center() {
     const auto where = screen();
     if (!where) return;
-    const platform::Rect area = where->visibleFrame;
-    const platform::Rect f = frame();
-    gtk_window_move(native(), px(area.x + (area.width - f.width) / 2),
-                    px(area.y + (area.height - f.height) / 2));
+    int width = 0, height = 0;
+    gtk_window_get_default_size(mainWindow(), &width, &height);
+    const double header = headerHeight();
+    const platform::Rect f =
+        firstWindowFrame({double(width), double(height)}, header, where->visibleFrame);
+    gtk_window_set_default_size(mainWindow(), std::max(1, px(f.width)),
+                                std::max(1, px(f.height - header)));
+    if (positionsKnown()) gtk_window_move(mainWindow(), px(f.x), px(f.y));
 }
 
 void GtkWindowImpl::setFrameAutosaveName(const std::string& name) {
     autosaveName_ = name;
     if (name.empty()) return;
+    const auto saved = loadWindow(stateFile_, name);
+    if (!saved) return;
+    const bool placed = saved->hasPosition() && positionsKnown();
     // A frame on a monitor that is gone would hide the window: keep the current one then.
-    if (auto saved = loadFrame(stateFile_, name); saved && intersectsAMonitor(saved->frame)) {
-        place(saved->placement);
+    if (placed && !intersectsAMonitor({*saved->x, *saved->y, saved->width, saved->height})) return;
+    gtk_window_set_default_size(mainWindow(), std::max(1, px(saved->width)),
+                                std::max(1, px(saved->height - headerHeight())));
+    if (shown_) {
+        gtk_window_resize(mainWindow(), std::max(1, px(saved->width)),
+                          std::max(1, px(saved->height - headerHeight())));
     }
+    if (placed) gtk_window_move(mainWindow(), px(*saved->x), px(*saved->y));
+    if (saved->maximized) gtk_window_maximize(mainWindow());
 }
 
 void GtkWindowImpl::setCollectionBehavior(unsigned) {}
 
 void GtkWindowImpl::addTitlebarAccessory(platform::TitlebarAccessory& accessory) {
     auto& box = dynamic_cast<GtkAccessoryImpl&>(accessory);
+    accessories_.emplace_back(box.widget(), box.atEnd());
     if (box.atEnd()) {
         gtk_header_bar_pack_end(GTK_HEADER_BAR(header_), box.widget());
     } else {
@@ -150,28 +205,59 @@ void GtkWindowImpl::setMenu(GMenuModel* menu) {
             gtk_image_new_from_icon_name("open-menu-symbolic", GTK_ICON_SIZE_MENU));
         gtk_widget_set_tooltip_text(menuButton_, "Menu");
         gtk_widget_set_can_focus(menuButton_, FALSE);
-        gtk_header_bar_pack_start(GTK_HEADER_BAR(header_), menuButton_);
+        gtk_header_bar_pack_start(inPanel_ ? panel_->header() : GTK_HEADER_BAR(header_),
+                                  menuButton_);
         gtk_widget_show_all(menuButton_);
     }
     gtk_menu_button_set_menu_model(GTK_MENU_BUTTON(menuButton_), menu);
 }
 
+void GtkWindowImpl::addAction(GAction* action) {
+    actions_.push_back(GObjectPtr<GAction>::retain(action));
+    g_action_map_add_action(G_ACTION_MAP(window_), action);
+    if (panel_) g_action_map_add_action(G_ACTION_MAP(panel_->native()), action);
+}
+
+void GtkWindowImpl::removeAction(const char* name) {
+    std::erase_if(actions_, [&](const GObjectPtr<GAction>& a) {
+        return g_strcmp0(g_action_get_name(a.get()), name) == 0;
+    });
+    g_action_map_remove_action(G_ACTION_MAP(window_), name);
+    if (panel_) g_action_map_remove_action(G_ACTION_MAP(panel_->native()), name);
+}
+
 void GtkWindowImpl::makeKeyAndOrderFront() {
+    applyPending();
+    if (inPanel_) {
+        panel_->present();
+        return;
+    }
     if (!shown_) {
         shown_ = true;
         gtk_widget_show_all(window_);
     }
-    if (iconified_) gtk_window_deiconify(native());
+    if (iconified_) gtk_window_deiconify(mainWindow());
     guint32 time = gtk_get_current_event_time();
-    gtk_window_present_with_time(native(), time != 0 ? time : GDK_CURRENT_TIME);
+    // Outside an input event (a second launch, the status item over D-Bus) an X window manager
+    // raises a window only for a recent timestamp: the server's own time is the most recent.
+    GdkWindow* gdkWindow = gtk_widget_get_window(window_);
+    if (time == 0 && gdkWindow != nullptr && GDK_IS_X11_WINDOW(gdkWindow)) {
+        time = gdk_x11_get_server_time(gdkWindow);
+    }
+    gtk_window_present_with_time(mainWindow(), time != 0 ? time : GDK_CURRENT_TIME);
 }
 
 bool GtkWindowImpl::isVisible() const {
+    if (inPanel_) return panel_->visible();
     return gtk_widget_get_visible(window_) && !iconified_;
 }
 
 bool GtkWindowImpl::isKeyWindow() const {
     return gtk_window_is_active(native());
+}
+
+bool GtkWindowImpl::positionsKnown() const {
+    return GDK_IS_X11_DISPLAY(gtk_widget_get_display(window_));
 }
 
 double GtkWindowImpl::headerHeight() const {
@@ -182,58 +268,202 @@ double GtkWindowImpl::headerHeight() const {
     return natural;
 }
 
-platform::Rect GtkWindowImpl::placement() const {
+// The header bar and the page as laid out inside the toplevel, placed where the toplevel is on
+// screen. GTK's shadow margins lie outside both. Before the window is laid out, GTK's own
+// position (which is the visible window's) and the content size below the header bar tell it.
+platform::Rect GtkWindowImpl::visibleFrame() const {
     int x = 0, y = 0, width = 0, height = 0;
-    gtk_window_get_position(native(), &x, &y);
-    gtk_window_get_size(native(), &width, &height);
-    return {double(x), double(y), double(width), double(height)};
-}
-
-// What the window has around its content: the header bar and, with client-side decorations,
-// the resize border. Measured on the mapped window; before that, only the header bar is known.
-GtkWindowImpl::Decorations GtkWindowImpl::decorations() const {
-    GdkWindow* gdkWindow = window_ != nullptr ? gtk_widget_get_window(window_) : nullptr;
-    if (gdkWindow == nullptr || !gtk_widget_get_mapped(window_)) {
-        return {0, 0, 0, headerHeight()};
+    gtk_window_get_position(mainWindow(), &x, &y);
+    gtk_window_get_size(mainWindow(), &width, &height);
+    platform::Rect f{double(x), double(y), double(width), double(height) + headerHeight()};
+    if (!positionsKnown()) f.x = f.y = 0;  // Wayland does not tell; never used as a position
+    GdkWindow* gdkWindow = gtk_widget_get_window(window_);
+    const auto header = boxIn(header_, window_);
+    const auto page = content_ != nullptr ? boxIn(content_->widget(), window_) : std::nullopt;
+    if (gdkWindow == nullptr || !gtk_widget_get_mapped(window_) || !header || !page) return f;
+    if (positionsKnown()) {
+        gdk_window_get_origin(gdkWindow, &x, &y);
+        f.x = x + header->x;
+        f.y = y + header->y;
     }
-    GdkRectangle outer;
-    gdk_window_get_frame_extents(gdkWindow, &outer);
-    const platform::Rect inner = placement();
-    return {inner.x - outer.x, inner.y - outer.y, outer.width - inner.width,
-            outer.height - inner.height};
+    f.width = std::max(header->maxX(), page->maxX()) - header->x;
+    f.height = std::max(header->maxY(), page->maxY()) - header->y;
+    return f;
 }
 
-// The frame is the whole window on screen; GTK places windows by their content.
 platform::Rect GtkWindowImpl::frame() const {
-    const platform::Rect inner = placement();
-    const Decorations d = decorations();
-    return {inner.x - d.left, inner.y - d.top, inner.width + d.horizontal,
-            inner.height + d.vertical};
+    if (inPanel_) return panelFrame_;
+    return visibleFrame();
 }
 
-void GtkWindowImpl::place(platform::Rect inner) {
-    // A maximized window ignores moves and resizes: leave that state first.
-    if (maximized_) gtk_window_unmaximize(native());
-    gtk_window_move(native(), px(inner.x), px(inner.y));
-    gtk_window_resize(native(), std::max(1, px(inner.width)), std::max(1, px(inner.height)));
+// GTK places a window by its position and its content size; the visible frame differs from
+// those by the header bar and any border. Moving both by the difference lands it exactly.
+void GtkWindowImpl::placeNormal(platform::Rect f) {
+    int x = 0, y = 0, width = 0, height = 0;
+    gtk_window_get_position(mainWindow(), &x, &y);
+    gtk_window_get_size(mainWindow(), &width, &height);
+    const platform::Rect now = visibleFrame();
+    const int newWidth = std::max(1, px(width + f.width - now.width));
+    const int newHeight = std::max(1, px(height + f.height - now.height));
+    if (!shown_) gtk_window_set_default_size(mainWindow(), newWidth, newHeight);
+    gtk_window_resize(mainWindow(), newWidth, newHeight);
+    if (positionsKnown()) {
+        gtk_window_move(mainWindow(), px(x + f.x - now.x), px(y + f.y - now.y));
+        target_ = f;
+        corrections_ = 2;
+    }
+}
+
+// Carries out a frame on the main window, leaving or entering the maximized state as needed.
+void GtkWindowImpl::applyFrame(platform::Rect f) {
+    // The frame it has already (the window came back from the panel as it was): nothing to do,
+    // and a maximized or tiled window stays so.
+    if (sameFrame(f, visibleFrame()) && !afterUnmaximize_) return;
+    if (maximizedFrame_ && sameFrame(f, *maximizedFrame_)) {
+        // Back to the maximized window we left: under it, the frame it returns to when
+        // unmaximized.
+        if (normalUnderMaximized_) placeNormal(*normalUnderMaximized_);
+        maximizedFrame_.reset();
+        afterUnmaximize_.reset();
+        gtk_window_maximize(mainWindow());
+        return;
+    }
+    if (maximized_) {
+        // A maximized window ignores moves and resizes: place it once it is no longer one.
+        maximizedFrame_ = visibleFrame();
+        normalUnderMaximized_ = normalFrame_;
+        afterUnmaximize_ = f;
+        gtk_window_unmaximize(mainWindow());
+        return;
+    }
+    placeNormal(f);
+}
+
+void GtkWindowImpl::correctPlacement() {
+    if (!target_ || maximized_ || iconified_ || !gtk_widget_get_mapped(window_)) return;
+    if (sameFrame(visibleFrame(), *target_) || corrections_ <= 0) {
+        target_.reset();
+        return;
+    }
+    --corrections_;
+    const platform::Rect wanted = *target_;
+    const int left = corrections_;
+    placeNormal(wanted);
+    corrections_ = left;
 }
 
 void GtkWindowImpl::setFrame(platform::Rect f, bool, bool) {
-    const Decorations d = decorations();
-    place({f.x + d.left, f.y + d.top, f.width - d.horizontal, f.height - d.vertical});
+    if (usesLayerPanel()) {
+        requested_ = f;
+        scheduleApply();
+        return;
+    }
+    applyFrame(f);
 }
 
 void GtkWindowImpl::setLevel(platform::WindowLevel level) {
-    gtk_window_set_keep_above(native(), level == platform::WindowLevel::floating);
+    level_ = level;
+    if (usesLayerPanel()) {
+        scheduleApply();
+        return;
+    }
+    gtk_window_set_keep_above(mainWindow(), level == platform::WindowLevel::floating);
+}
+
+bool GtkWindowImpl::usesLayerPanel() const {
+    return LayerPanel::supported();
+}
+
+void GtkWindowImpl::scheduleApply() {
+    if (applySoon_) return;
+    applySoon_ = SourceId(g_idle_add_full(
+        G_PRIORITY_HIGH_IDLE,
+        [](gpointer self) -> gboolean {
+            auto* window = static_cast<GtkWindowImpl*>(self);
+            window->applySoon_.forget();
+            window->applyPending();
+            return G_SOURCE_REMOVE;
+        },
+        this, nullptr));
+}
+
+// A floating window on a layer-shell desktop is the edge panel; a normal one the main window.
+void GtkWindowImpl::applyPending() {
+    if (!usesLayerPanel()) return;
+    applySoon_.reset();
+    const auto requested = std::exchange(requested_, std::nullopt);
+    if (level_ == platform::WindowLevel::floating) {
+        enterPanel(requested.value_or(frame()));
+        return;
+    }
+    leavePanel();
+    if (requested) applyFrame(*requested);
+}
+
+void GtkWindowImpl::moveHeaderChildren(GtkHeaderBar* to) {
+    if (menuButton_ != nullptr) {
+        reparent(menuButton_, [&](GtkWidget* w) { gtk_header_bar_pack_start(to, w); });
+    }
+    for (const auto& [widget, atEnd] : accessories_) {
+        reparent(widget, [&, atEnd = atEnd](GtkWidget* w) {
+            if (atEnd) {
+                gtk_header_bar_pack_end(to, w);
+            } else {
+                gtk_header_bar_pack_start(to, w);
+            }
+        });
+    }
+}
+
+void GtkWindowImpl::enterPanel(platform::Rect f) {
+    GdkDisplay* display = gtk_widget_get_display(window_);
+    GdkMonitor* monitor = nullptr;
+    if (GdkWindow* gdkWindow = gtk_widget_get_window(GTK_WIDGET(native()))) {
+        monitor = gdk_display_get_monitor_at_window(display, gdkWindow);
+    }
+    if (monitor == nullptr) monitor = primaryMonitor();
+    if (monitor == nullptr) return;
+    if (!panel_) {
+        panel_ = std::make_unique<LayerPanel>(app_.native(), title_.c_str(), [this] { hide(); });
+        for (const auto& action : actions_) {
+            g_action_map_add_action(G_ACTION_MAP(panel_->native()), action.get());
+        }
+    }
+    panelFrame_ = f;
+    panel_->place(monitor, layerPlacementFor(f, screenOf(monitor).visibleFrame));
+    if (inPanel_) return;
+    // The main window keeps its size and state while it is away; it comes back as it was.
+    saveFrame();
+    inPanel_ = true;
+    moveHeaderChildren(panel_->header());
+    if (content_ != nullptr) {
+        reparent(content_->widget(),
+                 [&](GtkWidget* w) { gtk_box_pack_start(panel_->body(), w, TRUE, TRUE, 0); });
+    }
+    if (shown_) gtk_widget_hide(window_);
+    panel_->present();
+}
+
+void GtkWindowImpl::leavePanel() {
+    if (!inPanel_) return;
+    inPanel_ = false;
+    const bool wasVisible = panel_->visible();
+    panel_->hide();
+    moveHeaderChildren(GTK_HEADER_BAR(header_));
+    if (content_ != nullptr && window_ != nullptr) {
+        reparent(content_->widget(),
+                 [&](GtkWidget* w) { gtk_container_add(GTK_CONTAINER(window_), w); });
+    }
+    if (wasVisible && window_ != nullptr) gtk_widget_show(window_);
 }
 
 std::optional<platform::Screen> GtkWindowImpl::screen() const {
     GdkDisplay* display = gdk_display_get_default();
     if (display == nullptr || gdk_display_get_n_monitors(display) == 0) return std::nullopt;
     GdkMonitor* monitor = nullptr;
-    if (GdkWindow* gdkWindow = gtk_widget_get_window(window_)) {
+    if (GdkWindow* gdkWindow = gtk_widget_get_window(GTK_WIDGET(native()))) {
         monitor = gdk_display_get_monitor_at_window(display, gdkWindow);
-    } else if (shown_) {
+    } else if (shown_ && positionsKnown()) {
         const platform::Rect f = frame();
         monitor = gdk_display_get_monitor_at_point(display, px(f.x + f.width / 2),
                                                    px(f.y + f.height / 2));
@@ -245,20 +475,27 @@ std::optional<platform::Screen> GtkWindowImpl::screen() const {
 }
 
 void GtkWindowImpl::performWindowDrag(const platform::PressEvent& event) {
-    gtk_window_begin_move_drag(native(), event.button, px(event.rootX), px(event.rootY),
+    if (inPanel_) return;  // an edge panel stays where the compositor put it
+    gtk_window_begin_move_drag(mainWindow(), event.button, px(event.rootX), px(event.rootY),
                                event.time);
 }
 
 void GtkWindowImpl::performZoom() {
+    if (inPanel_) return;
     if (maximized_) {
-        gtk_window_unmaximize(native());
+        gtk_window_unmaximize(mainWindow());
     } else {
-        gtk_window_maximize(native());
+        gtk_window_maximize(mainWindow());
     }
 }
 
 void GtkWindowImpl::performMiniaturize() {
-    gtk_window_iconify(native());
+    // A layer surface cannot be iconified: it goes away until the app is activated again.
+    if (inPanel_) {
+        hide();
+        return;
+    }
+    gtk_window_iconify(mainWindow());
 }
 
 bool GtkWindowImpl::respondsToZoomFill() const {
@@ -271,6 +508,10 @@ void GtkWindowImpl::performZoomFill() {
 
 void GtkWindowImpl::hide() {
     saveFrame();
+    if (inPanel_) {
+        panel_->hide();
+        return;
+    }
     gtk_widget_hide(window_);
 }
 
@@ -285,34 +526,63 @@ gboolean GtkWindowImpl::onDelete(GtkWidget*, GdkEvent*, gpointer self) {
 
 gboolean GtkWindowImpl::onConfigure(GtkWidget*, GdkEvent*, gpointer self) {
     auto* window = static_cast<GtkWindowImpl*>(self);
-    // A move sends many of these: write the frame once things settle.
-    if (!window->autosaveName_.empty()) {
-        window->saveSoon_ = SourceId(g_timeout_add(
-            300,
-            [](gpointer data) -> gboolean {
-                auto* w = static_cast<GtkWindowImpl*>(data);
-                w->saveSoon_.forget();
-                w->saveFrame();
-                return G_SOURCE_REMOVE;
-            },
-            window));
-    }
+    // A move sends many of these: look at the frame once things settle. GTK lays the window out
+    // after this handler, so the check waits for that too.
+    window->saveSoon_ = SourceId(g_timeout_add(
+        300,
+        [](gpointer data) -> gboolean {
+            auto* w = static_cast<GtkWindowImpl*>(data);
+            w->saveSoon_.forget();
+            w->correctPlacement();
+            if (!w->maximized_ && !w->iconified_ && !w->inPanel_ &&
+                gtk_widget_get_mapped(w->window_)) {
+                w->normalFrame_ = w->visibleFrame();
+            }
+            w->saveFrame();
+            return G_SOURCE_REMOVE;
+        },
+        window));
     return FALSE;
 }
 
 gboolean GtkWindowImpl::onWindowState(GtkWidget*, GdkEventWindowState* event, gpointer self) {
     auto* window = static_cast<GtkWindowImpl*>(self);
+    const bool wasMaximized = window->maximized_;
     window->iconified_ = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
     window->maximized_ = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+    if (wasMaximized && !window->maximized_) {
+        if (auto f = std::exchange(window->afterUnmaximize_, std::nullopt)) window->placeNormal(*f);
+    }
     return FALSE;
 }
 
 void GtkWindowImpl::saveFrame() {
     saveSoon_.reset();
     if (window_ == nullptr) return;
-    // Only a frame the user sees is worth restoring; a maximized one is not a frame to return to.
-    if (autosaveName_.empty() || !shown_ || !gtk_widget_get_visible(window_) || maximized_) return;
-    storeFrame(stateFile_, autosaveName_, {frame(), placement()});
+    // Only a window the user sees is worth restoring; the edge panel of a layer-shell desktop is
+    // not a window to open with, so the main window's last frame stands while it shows.
+    if (autosaveName_.empty() || !shown_ || inPanel_ || !gtk_widget_get_visible(window_) ||
+        iconified_) {
+        return;
+    }
+    // A maximized window is remembered as maximized over the frame it returns to.
+    const std::optional<platform::Rect> f = maximized_ ? normalFrame_ : visibleFrame();
+    SavedWindow saved;
+    saved.maximized = maximized_;
+    if (f) {
+        saved.width = f->width;
+        saved.height = f->height;
+        if (positionsKnown()) saved.x = f->x, saved.y = f->y;
+    } else {
+        // Maximized before any other frame was seen: keep the size that was stored.
+        const auto before = loadWindow(stateFile_, autosaveName_);
+        if (!before) return;
+        saved.width = before->width;
+        saved.height = before->height;
+        saved.x = before->x;
+        saved.y = before->y;
+    }
+    storeWindow(stateFile_, autosaveName_, saved);
 }
 
 void GtkWindowImpl::beginOpenPanel(const platform::OpenPanelOptions& options,

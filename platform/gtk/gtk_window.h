@@ -1,10 +1,16 @@
 #pragma once
 // The main window: a GtkApplicationWindow with a header bar (title, menu button, accessories).
-// Its frame is the whole window including the header bar, in root-window coordinates.
+// Its frame is what the user sees, the header bar and the page, in root-window coordinates; GTK's
+// invisible shadow margins around it are never part of it. Where the display does not tell
+// positions (Wayland), only sizes and the maximized state are carried out and remembered.
 
 #include <gtk/gtk.h>
 
+#include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/gtk/gobject_ptr.h"
 #include "platform/ui.h"
@@ -13,6 +19,7 @@ namespace quovan::gtk {
 
 class GtkApp;
 class GtkWebViewImpl;
+class LayerPanel;
 
 class GtkWindowImpl final : public platform::Window {
   public:
@@ -49,13 +56,17 @@ class GtkWindowImpl final : public platform::Window {
                         std::function<void(int, std::vector<std::string>)> done) override;
     void beginAlert(const platform::AlertSpec& alert, std::function<void(int)> done) override;
 
-    GtkWindow* native() const { return GTK_WINDOW(window_); }
+    // The toplevel the user sees now: the main window, or the edge panel while it stands in.
+    GtkWindow* native() const;
     GtkWebViewImpl* content() const { return content_; }
     // The content view is going away before the window.
     void forgetContent(GtkWebViewImpl* view) {
         if (content_ == view) content_ = nullptr;
     }
     void setMenu(GMenuModel* menu);
+    // The menu's actions live on every toplevel of ours, so their shortcuts work in the panel too.
+    void addAction(GAction* action);
+    void removeAction(const char* name);
     void hide();
     void close();
     // Writes the frame under the autosave name now (the app is quitting).
@@ -65,25 +76,57 @@ class GtkWindowImpl final : public platform::Window {
     static gboolean onDelete(GtkWidget*, GdkEvent*, gpointer self);
     static gboolean onConfigure(GtkWidget*, GdkEvent*, gpointer self);
     static gboolean onWindowState(GtkWidget*, GdkEventWindowState* event, gpointer self);
+    GtkWindow* mainWindow() const { return GTK_WINDOW(window_); }
+    bool positionsKnown() const;
     double headerHeight() const;
-    struct Decorations {
-        double left, top, horizontal, vertical;
-    };
-    Decorations decorations() const;
-    // GTK's own terms: the position and the size of the content.
-    platform::Rect placement() const;
-    void place(platform::Rect placement);
+    // The visible window: from the widgets' allocations where the window is mapped.
+    platform::Rect visibleFrame() const;
+    void placeNormal(platform::Rect frame);
+    void applyFrame(platform::Rect frame);
+    void correctPlacement();
+    // Layer-shell desktops carry out a frame and a level together, once both are known.
+    bool usesLayerPanel() const;
+    void scheduleApply();
+    void applyPending();
+    void enterPanel(platform::Rect frame);
+    void leavePanel();
+    // The menu button and the accessories go where the header bar the user sees is.
+    void moveHeaderChildren(GtkHeaderBar* to);
 
     GtkApp& app_;
     GtkWidget* window_ = nullptr;  // owned by GTK's toplevel list; destroyed with us
     GtkWidget* header_ = nullptr;
     GtkWidget* menuButton_ = nullptr;
+    std::vector<std::pair<GtkWidget*, bool>> accessories_;  // widget, packed at the end
     GtkWebViewImpl* content_ = nullptr;
+    std::vector<GObjectPtr<GAction>> actions_;
+    std::string title_;
     std::string stateFile_;
     std::string autosaveName_;
     bool iconified_ = false;
     bool maximized_ = false;
     bool shown_ = false;
+
+    // The last frame the window had while it was neither maximized nor iconified.
+    std::optional<platform::Rect> normalFrame_;
+    // A frame asked for while the window was maximized: placed once it no longer is.
+    std::optional<platform::Rect> afterUnmaximize_;
+    // Left for a frame the core asked for: the maximized frame, and the normal one under it. A
+    // later request for that same frame maximizes the window again.
+    std::optional<platform::Rect> maximizedFrame_;
+    std::optional<platform::Rect> normalUnderMaximized_;
+    // Window managers may adjust a placement (borders, constraints): checked once it settles.
+    std::optional<platform::Rect> target_;
+    int corrections_ = 0;
+    SourceId correctSoon_;
+
+    std::unique_ptr<LayerPanel> panel_;
+    bool inPanel_ = false;
+    platform::Rect panelFrame_;
+    platform::WindowLevel level_ = platform::WindowLevel::normal;
+    std::optional<platform::Rect> requested_;
+    SourceId applySoon_;
+
     SourceId saveSoon_;
     SignalConnection deleted_;
     SignalConnection configured_;

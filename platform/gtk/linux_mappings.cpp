@@ -82,6 +82,11 @@ std::string actionNameFor(std::string_view action) {
     return name;
 }
 
+DisplayBackend displayBackendFor(const DisplaySession& s) {
+    if (s.backendNamed || !s.wayland || s.layerShell || !s.x11) return DisplayBackend::asGtkChooses;
+    return DisplayBackend::x11;
+}
+
 LauncherBadge launcherBadgeFor(const std::optional<std::string>& label) {
     if (!label || label->empty()) return {};
     std::int64_t count = 0;

@@ -10,6 +10,7 @@
 #include "launch/settings.h"
 #include "launch/url.h"
 #include "platform/desktop_entry.h"
+#include "platform/gtk/gtk_display_choice.h"
 #include "platform/gtk/gtk_platform.h"
 #include "shell/app.h"
 
@@ -52,6 +53,7 @@ extern "C" __attribute__((visibility("default"))) int quovan_desktop_main(
     options.openLog = c->openLog != nullptr ? c->openLog : "";
     options.iconThemePath = iconThemePath();
 
+    quovan::gtk::chooseDisplayBackend();
     quovan::gtk::GtkPlatform platform(std::move(options));
     int status = 0;
     {
