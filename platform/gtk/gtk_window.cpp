@@ -163,6 +163,8 @@ void GtkWindowImpl::center() {
     gtk_window_set_default_size(mainWindow(), std::max(1, px(f.width)),
                                 std::max(1, px(f.height - header)));
     if (positionsKnown()) gtk_window_move(mainWindow(), px(f.x), px(f.y));
+    intendedFrame_ = f;
+    if (!positionsKnown()) intendedFrame_->x = intendedFrame_->y = 0;
 }
 
 void GtkWindowImpl::setFrameAutosaveName(const std::string& name) {
@@ -180,7 +182,12 @@ void GtkWindowImpl::setFrameAutosaveName(const std::string& name) {
                           std::max(1, px(saved->height - headerHeight())));
     }
     if (placed) gtk_window_move(mainWindow(), px(*saved->x), px(*saved->y));
-    if (saved->maximized) gtk_window_maximize(mainWindow());
+    intendedFrame_ =
+        platform::Rect{placed ? *saved->x : 0, placed ? *saved->y : 0, saved->width, saved->height};
+    if (saved->maximized) {
+        maximizeAsked_ = true;
+        gtk_window_maximize(mainWindow());
+    }
 }
 
 void GtkWindowImpl::setCollectionBehavior(unsigned) {}
@@ -234,7 +241,7 @@ void GtkWindowImpl::makeKeyAndOrderFront() {
     }
     if (!shown_) {
         shown_ = true;
-        gtk_widget_show_all(window_);
+        showFirstTime();
     }
     if (iconified_) gtk_window_deiconify(mainWindow());
     guint32 time = gtk_get_current_event_time();
@@ -245,6 +252,25 @@ void GtkWindowImpl::makeKeyAndOrderFront() {
         time = gdk_x11_get_server_time(gdkWindow);
     }
     gtk_window_present_with_time(mainWindow(), time != 0 ? time : GDK_CURRENT_TIME);
+}
+
+// Some window managers maximize a large new window on their own (GNOME: over 80% of the work
+// area) when it first maps. The window maps at a smaller size and takes its frame right after,
+// so it opens at the size the app chose (or the user left it), unless that was maximized.
+void GtkWindowImpl::showFirstTime() {
+    if (!intendedFrame_ || maximizeAsked_) {
+        gtk_widget_show_all(window_);
+        return;
+    }
+    const platform::Rect f = *intendedFrame_;
+    const double header = headerHeight();
+    gtk_window_set_default_size(mainWindow(), std::max(1, px(f.width * 0.7)),
+                                std::max(1, px((f.height - header) * 0.7)));
+    if (positionsKnown()) {
+        gtk_window_move(mainWindow(), px(f.x + f.width * 0.15), px(f.y + f.height * 0.15));
+    }
+    gtk_widget_show_all(window_);
+    placeNormal(f);
 }
 
 bool GtkWindowImpl::isVisible() const {
@@ -297,21 +323,36 @@ platform::Rect GtkWindowImpl::frame() const {
 }
 
 // GTK places a window by its position and its content size; the visible frame differs from
-// those by the header bar and any border. Moving both by the difference lands it exactly.
+// those by the header bar and any border, as measured when the window last settled.
 void GtkWindowImpl::placeNormal(platform::Rect f) {
-    int x = 0, y = 0, width = 0, height = 0;
-    gtk_window_get_position(mainWindow(), &x, &y);
-    gtk_window_get_size(mainWindow(), &width, &height);
-    const platform::Rect now = visibleFrame();
-    const int newWidth = std::max(1, px(width + f.width - now.width));
-    const int newHeight = std::max(1, px(height + f.height - now.height));
-    if (!shown_) gtk_window_set_default_size(mainWindow(), newWidth, newHeight);
-    gtk_window_resize(mainWindow(), newWidth, newHeight);
+    const Chrome c = chrome_.value_or(Chrome{0, 0, 0, headerHeight()});
+    const int width = std::max(1, px(f.width - c.width));
+    const int height = std::max(1, px(f.height - c.height));
+    if (!shown_) gtk_window_set_default_size(mainWindow(), width, height);
+    gtk_window_resize(mainWindow(), width, height);
     if (positionsKnown()) {
-        gtk_window_move(mainWindow(), px(x + f.x - now.x), px(y + f.y - now.y));
+        gtk_window_move(mainWindow(), px(f.x - c.x), px(f.y - c.y));
         target_ = f;
         corrections_ = 2;
     }
+}
+
+// Once the window is laid out at rest: how its visible frame relates to GTK's terms.
+void GtkWindowImpl::measureChrome() {
+    if (maximized_ || iconified_ || inPanel_ || !gtk_widget_get_mapped(window_)) return;
+    int x = 0, y = 0, width = 0, height = 0;
+    gtk_window_get_position(mainWindow(), &x, &y);
+    gtk_window_get_size(mainWindow(), &width, &height);
+    const platform::Rect v = visibleFrame();
+    Chrome c{v.x - x, v.y - y, v.width - width, v.height - height};
+    if (!positionsKnown()) c.x = c.y = 0;
+    // A layout caught between two states can disagree wildly; borders are a few pixels.
+    if (std::abs(c.x) > 8 || std::abs(c.y) > 8 || std::abs(c.width) > 16 || c.height < 0 ||
+        c.height > headerHeight() + 16) {
+        return;
+    }
+    chrome_ = c;
+    normalFrame_ = v;
 }
 
 // Carries out a frame on the main window, leaving or entering the maximized state as needed.
@@ -325,6 +366,7 @@ void GtkWindowImpl::applyFrame(platform::Rect f) {
         if (normalUnderMaximized_) placeNormal(*normalUnderMaximized_);
         maximizedFrame_.reset();
         afterUnmaximize_.reset();
+        maximizeAsked_ = true;
         gtk_window_maximize(mainWindow());
         return;
     }
@@ -346,10 +388,14 @@ void GtkWindowImpl::correctPlacement() {
         return;
     }
     --corrections_;
-    const platform::Rect wanted = *target_;
-    const int left = corrections_;
-    placeNormal(wanted);
-    corrections_ = left;
+    // Whatever the window manager added (borders, constraints), moved by the difference.
+    const platform::Rect now = visibleFrame();
+    int x = 0, y = 0, width = 0, height = 0;
+    gtk_window_get_position(mainWindow(), &x, &y);
+    gtk_window_get_size(mainWindow(), &width, &height);
+    gtk_window_resize(mainWindow(), std::max(1, px(width + target_->width - now.width)),
+                      std::max(1, px(height + target_->height - now.height)));
+    gtk_window_move(mainWindow(), px(x + target_->x - now.x), px(y + target_->y - now.y));
 }
 
 void GtkWindowImpl::setFrame(platform::Rect f, bool, bool) {
@@ -485,6 +531,7 @@ void GtkWindowImpl::performZoom() {
     if (maximized_) {
         gtk_window_unmaximize(mainWindow());
     } else {
+        maximizeAsked_ = true;
         gtk_window_maximize(mainWindow());
     }
 }
@@ -533,11 +580,14 @@ gboolean GtkWindowImpl::onConfigure(GtkWidget*, GdkEvent*, gpointer self) {
         [](gpointer data) -> gboolean {
             auto* w = static_cast<GtkWindowImpl*>(data);
             w->saveSoon_.forget();
-            w->correctPlacement();
-            if (!w->maximized_ && !w->iconified_ && !w->inPanel_ &&
-                gtk_widget_get_mapped(w->window_)) {
-                w->normalFrame_ = w->visibleFrame();
+            // Left the maximized state for a frame: place it now that GTK has laid the window out
+            // at its normal size (the allocations of the state change itself are still stale).
+            if (!w->maximized_ && w->afterUnmaximize_) {
+                w->placeNormal(*std::exchange(w->afterUnmaximize_, std::nullopt));
+                return G_SOURCE_REMOVE;
             }
+            w->measureChrome();
+            w->correctPlacement();
             w->saveFrame();
             return G_SOURCE_REMOVE;
         },
@@ -547,12 +597,8 @@ gboolean GtkWindowImpl::onConfigure(GtkWidget*, GdkEvent*, gpointer self) {
 
 gboolean GtkWindowImpl::onWindowState(GtkWidget*, GdkEventWindowState* event, gpointer self) {
     auto* window = static_cast<GtkWindowImpl*>(self);
-    const bool wasMaximized = window->maximized_;
     window->iconified_ = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
     window->maximized_ = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
-    if (wasMaximized && !window->maximized_) {
-        if (auto f = std::exchange(window->afterUnmaximize_, std::nullopt)) window->placeNormal(*f);
-    }
     return FALSE;
 }
 

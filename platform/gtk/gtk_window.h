@@ -81,7 +81,9 @@ class GtkWindowImpl final : public platform::Window {
     double headerHeight() const;
     // The visible window: from the widgets' allocations where the window is mapped.
     platform::Rect visibleFrame() const;
+    void showFirstTime();
     void placeNormal(platform::Rect frame);
+    void measureChrome();
     void applyFrame(platform::Rect frame);
     void correctPlacement();
     // Layer-shell desktops carry out a frame and a level together, once both are known.
@@ -106,7 +108,10 @@ class GtkWindowImpl final : public platform::Window {
     bool iconified_ = false;
     bool maximized_ = false;
     bool shown_ = false;
+    bool maximizeAsked_ = false;  // the app itself maximized the window
 
+    // The frame the window opens with (centred, or saved), where positions are known.
+    std::optional<platform::Rect> intendedFrame_;
     // The last frame the window had while it was neither maximized nor iconified.
     std::optional<platform::Rect> normalFrame_;
     // A frame asked for while the window was maximized: placed once it no longer is.
@@ -115,6 +120,11 @@ class GtkWindowImpl final : public platform::Window {
     // later request for that same frame maximizes the window again.
     std::optional<platform::Rect> maximizedFrame_;
     std::optional<platform::Rect> normalUnderMaximized_;
+    // The visible frame less GTK's position and content size: the header bar and any border.
+    struct Chrome {
+        double x, y, width, height;
+    };
+    std::optional<Chrome> chrome_;
     // Window managers may adjust a placement (borders, constraints): checked once it settles.
     std::optional<platform::Rect> target_;
     int corrections_ = 0;
