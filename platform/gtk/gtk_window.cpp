@@ -294,9 +294,36 @@ double GtkWindowImpl::headerHeight() const {
     return natural;
 }
 
-// The header bar and the page as laid out inside the toplevel, placed where the toplevel is on
-// screen. GTK's shadow margins lie outside both. Before the window is laid out, GTK's own
-// position (which is the visible window's) and the content size below the header bar tell it.
+namespace {
+
+// The margins GTK tells an X window manager are invisible (its client-side shadows); none where
+// it draws no shadows, as without a compositor, where its border is what the user sees.
+struct FrameExtents {
+    double left = 0, right = 0, top = 0, bottom = 0;
+};
+
+FrameExtents invisibleMargins(GdkWindow* window) {
+    FrameExtents margins;
+    GdkAtom type = GDK_NONE;
+    gint format = 0, length = 0;
+    guchar* data = nullptr;
+    if (gdk_property_get(window, gdk_atom_intern_static_string("_GTK_FRAME_EXTENTS"),
+                         gdk_atom_intern_static_string("CARDINAL"), 0, 4 * sizeof(long), FALSE,
+                         &type, &format, &length, &data) &&
+        data != nullptr && format == 32 && length >= int(4 * sizeof(long))) {
+        const auto* values = reinterpret_cast<const long*>(data);  // 32-bit items come as longs
+        margins = {double(values[0]), double(values[1]), double(values[2]), double(values[3])};
+    }
+    g_free(data);
+    return margins;
+}
+
+}  // namespace
+
+// What the user sees of the window. On X11: the toplevel where it is on screen, less the
+// invisible margins GTK announces. On Wayland, where GTK always draws shadows and no border: the
+// header bar and the page as laid out. Before the window is laid out, GTK's own position (the
+// visible window's) and the content size below the header bar tell it.
 platform::Rect GtkWindowImpl::visibleFrame() const {
     int x = 0, y = 0, width = 0, height = 0;
     gtk_window_get_position(mainWindow(), &x, &y);
@@ -304,14 +331,16 @@ platform::Rect GtkWindowImpl::visibleFrame() const {
     platform::Rect f{double(x), double(y), double(width), double(height) + headerHeight()};
     if (!positionsKnown()) f.x = f.y = 0;  // Wayland does not tell; never used as a position
     GdkWindow* gdkWindow = gtk_widget_get_window(window_);
+    if (gdkWindow == nullptr || !gtk_widget_get_mapped(window_)) return f;
+    if (positionsKnown()) {
+        const FrameExtents m = invisibleMargins(gdkWindow);
+        gdk_window_get_origin(gdkWindow, &x, &y);
+        return {x + m.left, y + m.top, gdk_window_get_width(gdkWindow) - m.left - m.right,
+                gdk_window_get_height(gdkWindow) - m.top - m.bottom};
+    }
     const auto header = boxIn(header_, window_);
     const auto page = content_ != nullptr ? boxIn(content_->widget(), window_) : std::nullopt;
-    if (gdkWindow == nullptr || !gtk_widget_get_mapped(window_) || !header || !page) return f;
-    if (positionsKnown()) {
-        gdk_window_get_origin(gdkWindow, &x, &y);
-        f.x = x + header->x;
-        f.y = y + header->y;
-    }
+    if (!header || !page) return f;
     f.width = std::max(header->maxX(), page->maxX()) - header->x;
     f.height = std::max(header->maxY(), page->maxY()) - header->y;
     return f;
@@ -333,7 +362,6 @@ void GtkWindowImpl::placeNormal(platform::Rect f) {
     if (positionsKnown()) {
         gtk_window_move(mainWindow(), px(f.x - c.x), px(f.y - c.y));
         target_ = f;
-        corrections_ = 2;
     }
 }
 
@@ -381,21 +409,20 @@ void GtkWindowImpl::applyFrame(platform::Rect f) {
     placeNormal(f);
 }
 
+// The first settled frame after our own placement is the window manager's answer to it; only
+// that one is corrected, never a later move of the user's.
 void GtkWindowImpl::correctPlacement() {
-    if (!target_ || maximized_ || iconified_ || !gtk_widget_get_mapped(window_)) return;
-    if (sameFrame(visibleFrame(), *target_) || corrections_ <= 0) {
-        target_.reset();
-        return;
-    }
-    --corrections_;
-    // Whatever the window manager added (borders, constraints), moved by the difference.
+    const auto wanted = std::exchange(target_, std::nullopt);
+    if (!wanted || maximized_ || iconified_ || !gtk_widget_get_mapped(window_)) return;
     const platform::Rect now = visibleFrame();
+    if (sameFrame(now, *wanted)) return;
+    // Whatever the window manager added (borders, constraints), moved by the difference.
     int x = 0, y = 0, width = 0, height = 0;
     gtk_window_get_position(mainWindow(), &x, &y);
     gtk_window_get_size(mainWindow(), &width, &height);
-    gtk_window_resize(mainWindow(), std::max(1, px(width + target_->width - now.width)),
-                      std::max(1, px(height + target_->height - now.height)));
-    gtk_window_move(mainWindow(), px(x + target_->x - now.x), px(y + target_->y - now.y));
+    gtk_window_resize(mainWindow(), std::max(1, px(width + wanted->width - now.width)),
+                      std::max(1, px(height + wanted->height - now.height)));
+    gtk_window_move(mainWindow(), px(x + wanted->x - now.x), px(y + wanted->y - now.y));
 }
 
 void GtkWindowImpl::setFrame(platform::Rect f, bool, bool) {

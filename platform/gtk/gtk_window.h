@@ -125,9 +125,8 @@ class GtkWindowImpl final : public platform::Window {
         double x, y, width, height;
     };
     std::optional<Chrome> chrome_;
-    // Window managers may adjust a placement (borders, constraints): checked once it settles.
+    // Window managers may adjust a placement (borders, constraints): checked once, when it settles.
     std::optional<platform::Rect> target_;
-    int corrections_ = 0;
     SourceId correctSoon_;
 
     std::unique_ptr<LayerPanel> panel_;
