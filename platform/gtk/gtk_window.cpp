@@ -389,13 +389,18 @@ void GtkWindowImpl::applyFrame(platform::Rect f) {
     // and a maximized or tiled window stays so.
     if (sameFrame(f, visibleFrame()) && !afterUnmaximize_) return;
     if (maximizedFrame_ && sameFrame(f, *maximizedFrame_)) {
-        // Back to the maximized window we left: under it, the frame it returns to when
-        // unmaximized.
-        if (normalUnderMaximized_) placeNormal(*normalUnderMaximized_);
+        // Back to the maximized window we left. Under it goes the frame it returns to when
+        // unmaximized; the window manager takes that as the window maximizes, so it must have
+        // arrived there first.
         maximizedFrame_.reset();
         afterUnmaximize_.reset();
         maximizeAsked_ = true;
-        gtk_window_maximize(mainWindow());
+        if (normalUnderMaximized_ && !sameFrame(*normalUnderMaximized_, visibleFrame())) {
+            placeNormal(*normalUnderMaximized_);
+            maximizeWhenSettled_ = true;
+        } else {
+            gtk_window_maximize(mainWindow());
+        }
         return;
     }
     if (maximized_) {
@@ -614,6 +619,11 @@ gboolean GtkWindowImpl::onConfigure(GtkWidget*, GdkEvent*, gpointer self) {
                 return G_SOURCE_REMOVE;
             }
             w->measureChrome();
+            if (std::exchange(w->maximizeWhenSettled_, false)) {
+                w->target_.reset();
+                gtk_window_maximize(w->mainWindow());
+                return G_SOURCE_REMOVE;
+            }
             w->correctPlacement();
             w->saveFrame();
             return G_SOURCE_REMOVE;

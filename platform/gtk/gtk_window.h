@@ -120,6 +120,7 @@ class GtkWindowImpl final : public platform::Window {
     // later request for that same frame maximizes the window again.
     std::optional<platform::Rect> maximizedFrame_;
     std::optional<platform::Rect> normalUnderMaximized_;
+    bool maximizeWhenSettled_ = false;
     // The visible frame less GTK's position and content size: the header bar and any border.
     struct Chrome {
         double x, y, width, height;
