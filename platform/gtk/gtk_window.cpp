@@ -103,6 +103,14 @@ GtkWindowImpl::GtkWindowImpl(GtkApp& app, platform::Rect contentRect, unsigned s
     configured_ = SignalConnection(window_, "configure-event", G_CALLBACK(onConfigure), this);
     stateChanged_ =
         SignalConnection(window_, "window-state-event", G_CALLBACK(onWindowState), this);
+    // A press anywhere on the window (its header bar, its edges) starts what the user does with
+    // it; a placement of ours is not corrected after that.
+    pressed_ = SignalConnection(window_, "button-press-event",
+                                G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
+                                    static_cast<GtkWindowImpl*>(self)->target_.reset();
+                                    return FALSE;
+                                }),
+                                this);
     app_.attachWindow(this);
 }
 
@@ -115,6 +123,7 @@ GtkWindowImpl::~GtkWindowImpl() {
     deleted_.disconnect();
     configured_.disconnect();
     stateChanged_.disconnect();
+    pressed_.disconnect();
     if (window_ != nullptr) {
         g_object_remove_weak_pointer(G_OBJECT(window_), reinterpret_cast<gpointer*>(&window_));
         gtk_widget_destroy(window_);
@@ -163,8 +172,11 @@ void GtkWindowImpl::center() {
     gtk_window_set_default_size(mainWindow(), std::max(1, px(f.width)),
                                 std::max(1, px(f.height - header)));
     if (positionsKnown()) gtk_window_move(mainWindow(), px(f.x), px(f.y));
+    intendedExactly_ = true;
     intendedFrame_ = f;
     if (!positionsKnown()) intendedFrame_->x = intendedFrame_->y = 0;
+    // The page is what was asked for; a border the window manager adds comes on top.
+    intendedExactly_ = false;
 }
 
 void GtkWindowImpl::setFrameAutosaveName(const std::string& name) {
@@ -182,6 +194,7 @@ void GtkWindowImpl::setFrameAutosaveName(const std::string& name) {
                           std::max(1, px(saved->height - headerHeight())));
     }
     if (placed) gtk_window_move(mainWindow(), px(*saved->x), px(*saved->y));
+    intendedExactly_ = true;
     intendedFrame_ =
         platform::Rect{placed ? *saved->x : 0, placed ? *saved->y : 0, saved->width, saved->height};
     if (saved->maximized) {
@@ -270,7 +283,7 @@ void GtkWindowImpl::showFirstTime() {
         gtk_window_move(mainWindow(), px(f.x + f.width * 0.15), px(f.y + f.height * 0.15));
     }
     gtk_widget_show_all(window_);
-    placeNormal(f);
+    placeNormal(f, intendedExactly_);
 }
 
 bool GtkWindowImpl::isVisible() const {
@@ -353,7 +366,7 @@ platform::Rect GtkWindowImpl::frame() const {
 
 // GTK places a window by its position and its content size; the visible frame differs from
 // those by the header bar and any border, as measured when the window last settled.
-void GtkWindowImpl::placeNormal(platform::Rect f) {
+void GtkWindowImpl::placeNormal(platform::Rect f, bool exactly) {
     const Chrome c = chrome_.value_or(Chrome{0, 0, 0, headerHeight()});
     const int width = std::max(1, px(f.width - c.width));
     const int height = std::max(1, px(f.height - c.height));
@@ -361,7 +374,7 @@ void GtkWindowImpl::placeNormal(platform::Rect f) {
     gtk_window_resize(mainWindow(), width, height);
     if (positionsKnown()) {
         gtk_window_move(mainWindow(), px(f.x - c.x), px(f.y - c.y));
-        target_ = f;
+        if (exactly) target_ = f;
     }
 }
 
@@ -554,6 +567,7 @@ std::optional<platform::Screen> GtkWindowImpl::screen() const {
 
 void GtkWindowImpl::performWindowDrag(const platform::PressEvent& event) {
     if (inPanel_) return;  // an edge panel stays where the compositor put it
+    target_.reset();       // the user moves it now
     gtk_window_begin_move_drag(mainWindow(), event.button, px(event.rootX), px(event.rootY),
                                event.time);
 }

@@ -82,7 +82,9 @@ class GtkWindowImpl final : public platform::Window {
     // The visible window: from the widgets' allocations where the window is mapped.
     platform::Rect visibleFrame() const;
     void showFirstTime();
-    void placeNormal(platform::Rect frame);
+    // `exactly`: the visible frame must come out as asked, border included (checked once it
+    // settles); otherwise the page and header bar take the size and any border comes on top.
+    void placeNormal(platform::Rect frame, bool exactly = true);
     void measureChrome();
     void applyFrame(platform::Rect frame);
     void correctPlacement();
@@ -112,6 +114,7 @@ class GtkWindowImpl final : public platform::Window {
 
     // The frame the window opens with (centred, or saved), where positions are known.
     std::optional<platform::Rect> intendedFrame_;
+    bool intendedExactly_ = false;  // a saved frame, rather than the page's size
     // The last frame the window had while it was neither maximized nor iconified.
     std::optional<platform::Rect> normalFrame_;
     // A frame asked for while the window was maximized: placed once it no longer is.
@@ -141,6 +144,7 @@ class GtkWindowImpl final : public platform::Window {
     SignalConnection deleted_;
     SignalConnection configured_;
     SignalConnection stateChanged_;
+    SignalConnection pressed_;
 };
 
 // The screen of a monitor: its whole area and its work area.
