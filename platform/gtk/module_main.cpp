@@ -54,6 +54,7 @@ extern "C" __attribute__((visibility("default"))) int quovan_desktop_main(
     options.iconThemePath = iconThemePath();
 
     quovan::gtk::chooseDisplayBackend();
+    quovan::gtk::forwardActivationToken();
     quovan::gtk::GtkPlatform platform(std::move(options));
     int status = 0;
     {
