@@ -184,9 +184,10 @@ bar {
     tray_output *
 }
 xwayland force
-# A user who floats the hub.
-for_window [app_id="app.quovan.Hub"] floating enable
-for_window [class="quovan-hub"] floating enable
+# A user who floats the hub (on Wayland by its app id, on XWayland by its window class; the
+# criteria are regular expressions).
+for_window [app_id="^(app\\.quovan\\.Hub|quovan-hub)\$"] floating enable
+for_window [class="(?i)^quovan-hub\$"] floating enable
 # Its XWayland lets in only sway's user: let the caller in too, then say the session is up.
 exec sh -c 'xhost +si:localuser:$(id -un) >/dev/null; exec $work/ready.sh'
 CONF

@@ -139,23 +139,22 @@ bool kwinScript(const std::string& code) {
     TempDir dir;
     const fs::path file = dir.path() / "script.js";
     writeFile(file, code);
-    const std::string plugin = "quovan-test-" + std::to_string(::getpid());
+    // A name of its own each time: a script stays loaded (in this throw-away session) after it ran.
+    static int scripts = 0;
+    const std::string plugin =
+        "quovan-test-" + std::to_string(::getpid()) + "-" + std::to_string(++scripts);
     const auto loaded =
         run("/usr/bin/gdbus",
             {"call", "--session", "--dest", "org.kde.KWin", "--object-path", "/Scripting",
              "--method", "org.kde.kwin.Scripting.loadScript", file.string(), plugin});
-    // The answer looks like (3,)
+    // The answer looks like (3,); start() runs the scripts loaded and not running yet.
     int id = -1;
     if (loaded.status != 0 || std::sscanf(loaded.out.c_str(), "(%d,)", &id) != 1 || id < 0) {
         return false;
     }
     const auto ran =
-        run("/usr/bin/gdbus",
-            {"call", "--session", "--dest", "org.kde.KWin", "--object-path",
-             "/Scripting/Script" + std::to_string(id), "--method", "org.kde.kwin.Script.run"});
-    run("/usr/bin/gdbus",
-        {"call", "--session", "--dest", "org.kde.KWin", "--object-path", "/Scripting", "--method",
-         "org.kde.kwin.Scripting.unloadScript", plugin});
+        run("/usr/bin/gdbus", {"call", "--session", "--dest", "org.kde.KWin", "--object-path",
+                               "/Scripting", "--method", "org.kde.kwin.Scripting.start"});
     return ran.status == 0;
 }
 
@@ -165,7 +164,9 @@ bool swayCommand(const std::string& criteria, const std::string& command) {
 }
 
 std::string ourSwayWindow(Backend backend) {
-    return backend == Backend::x11 ? "[class=\"quovan-hub\"]" : "[app_id=\"app.quovan.Hub\"]";
+    // As the session's rule that floats it.
+    return backend == Backend::x11 ? R"([class="(?i)^quovan-hub$"])"
+                                   : R"([app_id="^(app\.quovan\.Hub|quovan-hub)$"])";
 }
 
 }  // namespace
@@ -287,9 +288,9 @@ bool DesktopSession::maximize(const Rect& page) {
             "for (const c of workspace.clientList())\n"
             "    if (c.caption === 'Quovan Hub') c.setMaximize(true, true);\n");
     }
-    // mutter on Wayland: a double click on the page's title strip, as the user does it.
-    return control("dclick " + std::to_string(page.x + 60) + " " + std::to_string(page.y + 20)) ==
-           "ok";
+    // mutter on Wayland: a double click on the middle of the header bar, as the user does it.
+    return control("dclick " + std::to_string(page.x + page.width / 2) + " " +
+                   std::to_string(page.y - 15)) == "ok";
 }
 
 bool DesktopSession::moveWindow(int x, int y) {
