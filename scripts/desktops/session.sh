@@ -36,17 +36,15 @@ unset DISPLAY WAYLAND_DISPLAY SWAYSOCK DBUS_SESSION_BUS_ADDRESS
 pids=()
 log() { echo "session.sh[$desktop]: $*" >&2; }
 
-# Processes whose environment carries our mark, the given shell's own children excepted.
+# Processes whose environment carries our mark (the search itself runs without it).
 marked() {
-  local p me=$BASHPID
-  for p in /proc/[0-9]*; do
-    p=${p#/proc/}
-    [ "$p" = "$$" ] || [ "$p" = "$me" ] && continue
-    # (the lookup's own helpers carry the mark too)
-    [ "$(awk '{print $4}' "/proc/$p/stat" 2>/dev/null)" = "$me" ] && continue
-    if { tr '\0' '\n' <"/proc/$p/environ"; } 2>/dev/null | grep -qxF "QUOVAN_SESSION_MARK=$work"; then
-      echo "$p"
-    fi
+  local found f
+  found=$(env -u QUOVAN_SESSION_MARK grep -lzxF "QUOVAN_SESSION_MARK=$work" /proc/[0-9]*/environ \
+    2>/dev/null) || true
+  for f in $found; do
+    f=${f#/proc/}
+    f=${f%/environ}
+    [ "$f" = "$$" ] || echo "$f"
   done
 }
 
@@ -214,8 +212,10 @@ if [ "$desktop" = mutter ] || [ "$desktop" = kwin ]; then
 fi
 
 log "up: ${session_env[*]}"
-set +e
-env "${session_env[@]}" "$@"
-status=$?
-set -e
+# In the background, so that a signal to this script tears the session down at once; the
+# command keeps this script's standard input.
+env "${session_env[@]}" "$@" <&0 &
+pids=("$!" "${pids[@]}")
+status=0
+wait "${pids[0]}" || status=$?
 exit "$status"

@@ -44,6 +44,15 @@ struct Seen {
     std::optional<Rect> window;  // header bar and page
 };
 
+// Whether the page has laid itself out in the window: it fills the window below the header bar
+// (the page follows the window's size a moment later, over a light empty window).
+bool pageFillsWindow(const Seen& s) {
+    if (!s.page || !s.window) return true;  // nothing to wait for
+    constexpr int edge = 8;                 // the window's own edge around the page, if any
+    return s.page->x - s.window->x <= edge && s.window->right() - s.page->right() <= edge &&
+           s.window->bottom() - s.page->bottom() <= edge;
+}
+
 // A click on the status item, as a tray sends it.
 void activateStatusItem(pid_t app) {
     run("/usr/bin/gdbus",
@@ -91,7 +100,7 @@ class WindowTest : public ::testing::Test {
                 const bool steady =
                     previous && previous->page == seen.page && previous->window == seen.window;
                 previous.reset();
-                if (!fits(seen)) return false;
+                if (!fits(seen) || !pageFillsWindow(seen)) return false;
                 if (steady) return true;
                 previous = seen;
                 return false;
