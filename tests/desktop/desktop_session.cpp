@@ -294,6 +294,11 @@ bool DesktopSession::maximize(const Rect& page) {
 }
 
 bool DesktopSession::moveWindow(int x, int y) {
+    // sway places floating windows itself and ignores an X11 client's moves: ask sway.
+    if (name_ == "sway") {
+        return swayCommand(ourSwayWindow(backend_),
+                           "move position " + std::to_string(x) + " " + std::to_string(y));
+    }
     if (!x11()) return false;
     const auto windows = findWindows();
     if (windows.empty()) return false;
@@ -326,7 +331,9 @@ OtherWindow::OtherWindow(Backend backend, const fs::path& folder)
             10s);
         if (!id.empty()) run("/usr/bin/xdotool", {"windowactivate", "--sync", id});
     } else if (session.name() == "sway") {
-        waitUntil([&] { return swayCommand("[title=\"^other$\"]", "focus"); }, 10s);
+        // Floating, as ours is: sway keeps floating windows above tiled ones.
+        waitUntil([&] { return swayCommand("[title=\"^other$\"]", "floating enable, focus"); },
+                  10s);
     } else if (session.name() == "kwin") {
         waitUntil(
             [&] {

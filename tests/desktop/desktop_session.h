@@ -93,7 +93,8 @@ class DesktopSession {
     // Maximizes our window; false where the desktop cannot do it for a test.
     bool canMaximize() const;
     bool maximize(const Rect& page);
-    // Moves our window (X11 only): the X window's top left corner.
+    // Moves our window (X11, or any floating window on sway): its top left corner, as the desktop
+    // counts it (invisible margins included).
     bool moveWindow(int x, int y);
     // Sets the size of our window (sway only: a floating window has no maximize there).
     bool resizeWindow(int width, int height);

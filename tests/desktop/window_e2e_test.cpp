@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -223,7 +224,10 @@ TEST_F(WindowTest, AMaximizedWindowIsMaximizedAgainAfterThePanel) {
     auto app = start();
     const Seen shown = waitForWindow("shown");
     ASSERT_TRUE(shown.page);
-    ASSERT_TRUE(desktop.maximize(*shown.page));
+    // (mutter maximizes a window that does not fit; a second maximize would toggle it back)
+    if (!isMaximized(shown)) {
+        ASSERT_TRUE(desktop.maximize(*shown.page));
+    }
     Seen seen;
     ASSERT_TRUE(waitForScreen(
         "maximized", [&](const Seen& s) { return isMaximized(s); }, 15s, &seen))
@@ -253,20 +257,27 @@ TEST_F(WindowTest, TheVisibleFrameComesBackAtTheNextStart) {
             // Put what the user sees near the work area's top left corner, away from where it
             // opened and still wholly on the screen, whatever invisible margins the window has
             // around it: move, measure, correct.
-            const Rect target{work.x + 20, work.y + 2, 0, 0};
+            const Rect target{work.x + 20,
+                              work.y + std::clamp(work.height - shown.window->height, 0, 2), 0, 0};
             int x = target.x, y = target.y;
-            for (int attempt = 0; attempt < 2; ++attempt) {
+            Rect now = *shown.window;
+            for (int attempt = 0; attempt < 3 && !(near(now.x, target.x) && near(now.y, target.y));
+                 ++attempt) {
                 ASSERT_TRUE(desktop.moveWindow(x, y));
                 waitForScreen(
-                    "moved",
-                    [&](const Seen& s) { return s.window && !sameFrame(*s.window, *shown.window); },
+                    "moved", [&](const Seen& s) { return s.window && !sameFrame(*s.window, now); },
                     5s, &seen);
                 ASSERT_TRUE(seen.window);
-                x += target.x - seen.window->x;
-                y += target.y - seen.window->y;
+                now = *seen.window;
+                x += target.x - now.x;
+                y += target.y - now.y;
             }
+            ASSERT_TRUE(near(now.x, target.x) && near(now.y, target.y))
+                << "the desktop did not move the window: " << describe(now);
         } else if (desktop.canMaximize()) {
-            ASSERT_TRUE(desktop.maximize(*shown.page));
+            if (!isMaximized(shown)) {
+                ASSERT_TRUE(desktop.maximize(*shown.page));
+            }
             maximized = true;
             ASSERT_TRUE(waitForScreen(
                 "maximized", [&](const Seen& s) { return isMaximized(s); }, 15s));
