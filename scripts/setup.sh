@@ -14,6 +14,11 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev python3
   xvfb xauth x11-utils xdotool imagemagick dbus dbus-x11 openbox hyperfine
   libglib2.0-bin
+  # the window tests on the desktops people use (scripts/desktops/): GNOME's, KDE's and a wlroots
+  # compositor with XWayland, screenshots (PipeWire screen cast, ScreenShot2, grim) and window control
+  mutter kwin-wayland sway xwayland pipewire wireplumber
+  gstreamer1.0-pipewire gstreamer1.0-tools gstreamer1.0-plugins-good
+  python3-gi gir1.2-gdkpixbuf-2.0 gir1.2-gtk-3.0 grim jq wmctrl x11-xserver-utils
 )
 
 missing=()

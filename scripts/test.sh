@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs every test: the plain build under a private X server
-# and D-Bus session, then the command-line and core tests again under ASan and UBSan.
+# and D-Bus session, then the command-line and core tests again under ASan and UBSan, then the
+# window tests on each desktop (scripts/desktops/): all of them run, and the script fails at the
+# end if any did.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -12,9 +14,36 @@ mkdir -p artifacts
 # Tests without a display run side by side; the desktop ones one at a time, since they share one
 # X server and one session bus (and the app is single-instance on that bus).
 ctest --test-dir build/ci --output-on-failure -j "$jobs" -L core
-scripts/with-display.sh ctest --test-dir build/ci --output-on-failure -L desktop
+scripts/with-display.sh ctest --test-dir build/ci --output-on-failure -L '^desktop$'
 
 cmake --preset asan -G Ninja >/dev/null
 cmake --build build/asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/asan --output-on-failure -j "$jobs" -L core
+
+# The window tests on each desktop people use, one after another (each starts its own session).
+summary=()
+failed=0
+for configuration in "xvfb x11" "mutter wayland" "mutter x11" "kwin wayland" "kwin x11" \
+  "sway wayland" "sway x11"; do
+  read -r desktop backend <<<"$configuration"
+  log="artifacts/desktops-$desktop-$backend.log"
+  echo "=== window tests on $desktop ($backend)"
+  start=$SECONDS
+  status=0
+  QUOVAN_BUILD_DIR=build/ci timeout --kill-after=30 1200 \
+    scripts/desktops/run-suite.sh "$desktop" "$backend" >"$log" 2>&1 || status=$?
+  tail -n 25 "$log"
+  outcome=$(grep -Eo '[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n1)
+  if ((status != 0)); then
+    failed=1
+    summary+=("$(printf '%-16s FAILED  %-45s %4ds' "$desktop-$backend" "${outcome:-exit $status}" \
+      $((SECONDS - start)))")
+  else
+    summary+=("$(printf '%-16s passed  %-45s %4ds' "$desktop-$backend" "$outcome" \
+      $((SECONDS - start)))")
+  fi
+done
+echo "=== window tests, per desktop"
+printf '%s\n' "${summary[@]}"
+exit "$failed"

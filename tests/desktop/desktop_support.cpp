@@ -163,11 +163,13 @@ std::map<std::string, std::string> appEnvironment(const fs::path& home, const st
     };
 }
 
-AppRun::AppRun(const fs::path& home, const Hub& hub, const std::string& name)
+AppRun::AppRun(const fs::path& home, const Hub& hub, const std::string& name,
+               const std::map<std::string, std::string>& overrides)
     : output_(home / (name + ".out")) {
     fs::create_directories(home);
-    process_.emplace(QUOVAN_TEST_EXE, std::vector<std::string>{}, appEnvironment(home, hub.url()),
-                     output_);
+    auto env = appEnvironment(home, hub.url());
+    for (const auto& [key, value] : overrides) env[key] = value;
+    process_.emplace(QUOVAN_TEST_EXE, std::vector<std::string>{}, env, output_);
 }
 
 std::string xdotool(const std::vector<std::string>& args) {

@@ -66,7 +66,9 @@ class Hub {
 // The test build of the app, pointed at the hub, with its own home and XDG folders.
 class AppRun {
   public:
-    AppRun(const std::filesystem::path& home, const Hub& hub, const std::string& name = "app");
+    // `overrides` replace or add variables of appEnvironment().
+    AppRun(const std::filesystem::path& home, const Hub& hub, const std::string& name = "app",
+           const std::map<std::string, std::string>& overrides = {});
     Background& process() { return *process_; }
     std::filesystem::path output() const { return output_; }
     int quit() { return process_->stop(SIGTERM); }

@@ -1,0 +1,176 @@
+#!/usr/bin/python3
+"""Screenshots and pointer input on a headless mutter or KWin, through their D-Bus APIs.
+
+usage: desktop-control.py mutter|kwin SOCKET
+
+Serves one command per line on the Unix socket SOCKET, answers "ok" or "error <why>":
+  shot FILE        a PNG of the whole screen
+  move X Y         (mutter) the pointer to a point of the screen
+  click X Y        (mutter) a left click there
+  dclick X Y       (mutter) a left double click there
+Writes SOCKET.ready once it serves. mutter: a remote-desktop session with a screen cast of the
+monitor (cursor hidden), one PipeWire buffer per shot. KWin: ScreenShot2, allowed when KWin runs
+with KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1.
+"""
+import os
+import socket
+import subprocess
+import sys
+import time
+
+import gi
+
+gi.require_version("GdkPixbuf", "2.0")
+from gi.repository import GdkPixbuf, Gio, GLib  # noqa: E402
+
+bus = Gio.bus_get_sync(Gio.BusType.SESSION)
+context = GLib.MainContext.default()
+
+
+def call(dest, path, iface, method, args, rtype=None):
+    return bus.call_sync(dest, path, iface, method, args,
+                         GLib.VariantType(rtype) if rtype else None, 0, -1, None)
+
+
+def pump(seconds):
+    end = time.time() + seconds
+    while time.time() < end:
+        context.iteration(False)
+        time.sleep(0.01)
+
+
+class Mutter:
+    RD = "org.gnome.Mutter.RemoteDesktop"
+    SC = "org.gnome.Mutter.ScreenCast"
+
+    def __init__(self):
+        # The D-Bus names come a moment after the Wayland socket: retry for a while.
+        end = time.time() + 20
+        while True:
+            try:
+                self.session = call(self.RD, "/org/gnome/Mutter/RemoteDesktop", self.RD,
+                                    "CreateSession", None, "(o)").unpack()[0]
+                break
+            except GLib.Error:
+                if time.time() > end:
+                    raise
+                pump(0.2)
+        sid = bus.call_sync(self.RD, self.session, "org.freedesktop.DBus.Properties", "Get",
+                            GLib.Variant("(ss)", (self.RD + ".Session", "SessionId")),
+                            None, 0, -1, None).unpack()[0]
+        cast = call(self.SC, "/org/gnome/Mutter/ScreenCast", self.SC, "CreateSession",
+                    GLib.Variant("(a{sv})", ({"remote-desktop-session-id": GLib.Variant("s", sid)},)),
+                    "(o)").unpack()[0]
+        self.stream = call(self.SC, cast, self.SC + ".Session", "RecordMonitor",
+                           GLib.Variant("(sa{sv})", ("", {"cursor-mode": GLib.Variant("u", 0)})),
+                           "(o)").unpack()[0]
+        self.node = None
+
+        def added(conn, sender, path, iface, signal, params, *rest):
+            self.node = params.unpack()[0]
+
+        bus.signal_subscribe(None, self.SC + ".Stream", "PipeWireStreamAdded", self.stream, None,
+                             0, added)
+        call(self.RD, self.session, self.RD + ".Session", "Start", None)
+        end = time.time() + 10
+        while self.node is None and time.time() < end:
+            pump(0.02)
+        if self.node is None:
+            raise RuntimeError("no PipeWire stream from mutter")
+
+    def shot(self, path):
+        out = subprocess.run(["gst-launch-1.0", "-q", "pipewiresrc", "path=%d" % self.node,
+                              "num-buffers=1", "!", "videoconvert", "!", "pngenc", "!",
+                              "filesink", "location=" + path],
+                             timeout=20, capture_output=True, text=True)
+        if out.returncode != 0 or not os.path.exists(path):
+            raise RuntimeError("gst-launch failed: " + out.stderr.strip())
+
+    def motion(self, x, y):
+        call(self.RD, self.session, self.RD + ".Session", "NotifyPointerMotionAbsolute",
+             GLib.Variant("(sdd)", (self.stream, float(x), float(y))))
+        pump(0.05)
+
+    def button(self, down):
+        call(self.RD, self.session, self.RD + ".Session", "NotifyPointerButton",
+             GLib.Variant("(ib)", (0x110, down)))  # BTN_LEFT
+
+    def click(self, x, y, times):
+        self.motion(x, y)
+        for _ in range(times):
+            self.button(True)
+            pump(0.04)
+            self.button(False)
+            pump(0.08)
+
+
+class KWin:
+    def shot(self, path):
+        r, w = os.pipe()
+        fds = Gio.UnixFDList.new()
+        index = fds.append(w)
+        res, _ = bus.call_with_unix_fd_list_sync(
+            "org.kde.KWin", "/org/kde/KWin/ScreenShot2", "org.kde.KWin.ScreenShot2",
+            "CaptureActiveScreen", GLib.Variant("(a{sv}h)", ({}, index)),
+            GLib.VariantType("(a{sv})"), 0, -1, fds, None)
+        os.close(w)
+        for fd in fds.steal_fds():
+            os.close(fd)
+        info = res.unpack()[0]
+        chunks = []
+        while True:
+            chunk = os.read(r, 1 << 20)
+            if not chunk:
+                break
+            chunks.append(chunk)
+        os.close(r)
+        width, height, stride = info["width"], info["height"], info["stride"]
+        pixels = bytearray(b"".join(chunks)[:stride * height])
+        # QImage's 32-bit formats hold B, G, R, A in memory: swap to R, G, B, A.
+        pixels[0::4], pixels[2::4] = pixels[2::4], pixels[0::4]
+        pixbuf = GdkPixbuf.Pixbuf.new_from_bytes(GLib.Bytes.new(bytes(pixels)),
+                                                 GdkPixbuf.Colorspace.RGB, True, 8,
+                                                 width, height, stride)
+        pixbuf.savev(path, "png", [], [])
+
+    def click(self, x, y, times):
+        raise RuntimeError("no pointer input on KWin")
+
+    def motion(self, x, y):
+        raise RuntimeError("no pointer input on KWin")
+
+
+def main():
+    desktop, path = sys.argv[1], sys.argv[2]
+    target = Mutter() if desktop == "mutter" else KWin()
+    server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    server.bind(path)
+    os.chmod(path, 0o666)
+    server.listen(8)
+    with open(path + ".ready", "w") as ready:
+        ready.write("ok\n")
+    while True:
+        conn, _ = server.accept()
+        with conn, conn.makefile("rw") as stream:
+            for line in stream:
+                words = line.split()
+                if not words:
+                    continue
+                try:
+                    pump(0)
+                    if words[0] == "shot":
+                        target.shot(words[1])
+                    elif words[0] == "move":
+                        target.motion(words[1], words[2])
+                    elif words[0] in ("click", "dclick"):
+                        target.click(words[1], words[2], 2 if words[0] == "dclick" else 1)
+                    else:
+                        raise RuntimeError("unknown command")
+                    stream.write("ok\n")
+                except Exception as e:  # answer and serve on
+                    stream.write("error %s\n" % str(e).replace("\n", " "))
+                stream.flush()
+
+
+if __name__ == "__main__":
+    main()

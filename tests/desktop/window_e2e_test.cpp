@@ -1,0 +1,365 @@
+// The app's window and panel on the desktops people use, measured on what the user sees: every
+// frame here comes from a screenshot (the page's magenta edge and the header bar above it), never
+// from what the app asked the window system for. Run inside scripts/desktops/session.sh; the
+// desktop and the app's backend come from QUOVAN_DESKTOP and QUOVAN_APP_BACKEND.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include "desktop/desktop_session.h"
+#include "desktop/desktop_support.h"
+
+namespace quovan::test::desktop {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kPageWidth = 1280;
+constexpr int kPageHeight = 820;
+constexpr int kPanelWidth = 420;
+constexpr int kSlack = 2;  // pixels of rounding, and the window's 1 px edge
+
+bool near(int a, int b) {
+    return std::abs(a - b) <= kSlack;
+}
+
+bool sameSize(const Rect& a, const Rect& b) {
+    return near(a.width, b.width) && near(a.height, b.height);
+}
+
+bool sameFrame(const Rect& a, const Rect& b) {
+    return sameSize(a, b) && near(a.x, b.x) && near(a.y, b.y);
+}
+
+// What one screenshot showed.
+struct Seen {
+    std::optional<Image> image;
+    std::optional<Rect> page;    // the page's viewport
+    std::optional<Rect> window;  // header bar and page
+};
+
+// Whether the page has laid itself out in the window: it fills the window below the header bar
+// (the page follows the window's size a moment later, over a light empty window).
+bool pageFillsWindow(const Seen& s) {
+    if (!s.page || !s.window) return true;  // nothing to wait for
+    constexpr int edge = 8;                 // the window's own edge around the page, if any
+    return s.page->x - s.window->x <= edge && s.window->right() - s.page->right() <= edge &&
+           s.window->bottom() - s.page->bottom() <= edge;
+}
+
+// A click on the status item, as a tray sends it.
+void activateStatusItem(pid_t app) {
+    run("/usr/bin/gdbus",
+        {"call", "--session", "--dest", "org.kde.StatusNotifierItem-" + std::to_string(app) + "-1",
+         "--object-path", "/StatusNotifierItem", "--method", "org.kde.StatusNotifierItem.Activate",
+         "0", "0"});
+}
+
+class WindowTest : public ::testing::Test {
+  protected:
+    DisplayTurn turn;
+    TempDir dir;
+    Hub hub{dir.path()};
+    fs::path home = dir.path() / "home";
+    DesktopSession& desktop = DesktopSession::current();
+    Rect work = desktop.workArea();
+    std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+
+    std::unique_ptr<AppRun> start(const std::string& name = "app") {
+        return std::make_unique<AppRun>(home, hub, name, desktop.backendEnvironment());
+    }
+
+    // A screenshot, saved as artifacts/<desktop>-<backend>/<test>-<step>.png (a step that polls
+    // keeps its last picture), and what it shows.
+    Seen look(const std::string& step) {
+        Seen seen;
+        if (const auto file = desktop.screenshot(test + "-" + step)) seen.image = readImage(*file);
+        if (seen.image) {
+            seen.page = pageOnScreen(*seen.image);
+            seen.window = visibleWindow(*seen.image);
+        }
+        return seen;
+    }
+
+    // Takes screenshots until two in a row show what `fits` wants, with the page and the window
+    // at the same place (the page lays itself out a moment after the window changed), or the
+    // time is up; `last` keeps what the last one showed.
+    bool waitForScreen(const std::string& step, const std::function<bool(const Seen&)>& fits,
+                       std::chrono::milliseconds limit, Seen* last = nullptr) {
+        Seen seen;
+        std::optional<Seen> previous;
+        const bool done = waitUntil(
+            [&] {
+                seen = look(step);
+                const bool steady =
+                    previous && previous->page == seen.page && previous->window == seen.window;
+                previous.reset();
+                if (!fits(seen) || !pageFillsWindow(seen)) return false;
+                if (steady) return true;
+                previous = seen;
+                return false;
+            },
+            limit, 150ms);
+        if (last != nullptr) *last = seen;
+        return done;
+    }
+
+    // Waits until the page has loaded `loads` times and the window stands still (desktops
+    // animate new windows).
+    Seen waitForWindow(const std::string& step, int loads = 1) {
+        Seen seen;
+        const bool shown = waitForScreen(
+            step, [&](const Seen& s) { return s.window && hub.eventCount("loaded") >= loads; }, 40s,
+            &seen);
+        EXPECT_TRUE(shown) << "no steady window with the page; last seen " << describe(seen.window);
+        return shown ? seen : Seen{};
+    }
+
+    // The window without a page on the screen (closed, hidden or gone).
+    bool waitForNoPage(const std::string& step) {
+        return waitForScreen(
+            step, [](const Seen& s) { return s.image && !s.page; }, 15s);
+    }
+
+    // Notes a measurement in artifacts/<desktop>-<backend>/measurements.txt, for people.
+    void note(const std::string& what, const std::optional<Rect>& r) {
+        const fs::path file =
+            fs::path(QUOVAN_SOURCE_DIR) / "artifacts" / desktop.label() / "measurements.txt";
+        std::ofstream(file, std::ios::app) << test << ": " << what << " " << describe(r)
+                                           << " work area " << describe(work) << "\n";
+    }
+
+    bool isPanel(const Seen& s) const {
+        return s.window && near(s.window->width, kPanelWidth) &&
+               near(s.window->right(), work.right()) && near(s.window->y, work.y) &&
+               near(s.window->bottom(), work.bottom());
+    }
+
+    bool isMaximized(const Seen& s) const {
+        return s.window && near(s.window->x, work.x) && near(s.window->y, work.y) &&
+               near(s.window->width, work.width) && near(s.window->bottom(), work.bottom());
+    }
+};
+
+TEST_F(WindowTest, TheFirstWindowFitsTheWorkAreaWithTheWholePage) {
+    auto app = start();
+    const Seen shown = waitForWindow("shown");
+    ASSERT_TRUE(shown.window);
+    note("window", shown.window);
+    const Rect page = *shown.page, window = *shown.window;
+    const int header = page.y - window.y;
+    EXPECT_GT(header, 20) << "no header bar above the page";
+
+    // The page is 1280 by 820 where that and the header bar fit, else the largest that fits.
+    EXPECT_NEAR(page.width, std::min(kPageWidth, work.width), kSlack);
+    EXPECT_NEAR(page.height, std::min(kPageHeight, work.height - header), kSlack);
+    EXPECT_TRUE(work.contains(window))
+        << describe(window) << " is not within the work area " << describe(work);
+    // On X11 the app places it, centred in the work area; on Wayland the compositor does.
+    if (desktop.x11()) {
+        EXPECT_NEAR(window.x + window.width / 2, work.x + work.width / 2, kSlack);
+        EXPECT_NEAR(window.y + window.height / 2, work.y + work.height / 2, kSlack);
+    }
+    EXPECT_EQ(app->quit(), 0);
+}
+
+TEST_F(WindowTest, CollapseMakesAPanelAtTheWorkAreasRightEdgeThatStaysAboveAndExpandsBack) {
+    auto app = start();
+    const Seen before = waitForWindow("shown");
+    ASSERT_TRUE(before.window);
+
+    ASSERT_TRUE(desktop.activateAction("toggleCollapse"));
+    Seen panel;
+    EXPECT_TRUE(waitForScreen(
+        "panel", [&](const Seen& s) { return isPanel(s); }, 15s, &panel))
+        << "panel at " << describe(panel.window) << " in the work area " << describe(work);
+    note("panel", panel.window);
+    EXPECT_TRUE(waitUntil([&] { return hub.eventCount("collapsed") == 1; }, 5s));
+    ASSERT_TRUE(panel.page);
+
+    {
+        // Another program's window comes up and takes the focus: the panel stays in front.
+        OtherWindow other(desktop.backend(), dir.path());
+        ASSERT_TRUE(waitForScreen(
+            "other-shown",
+            [](const Seen& s) { return s.image && otherWindowPixels(*s.image) > 200000; }, 15s))
+            << "the other window did not show";
+        std::this_thread::sleep_for(1s);  // let the desktop restack
+        const Seen over = look("panel-with-other");
+        ASSERT_TRUE(over.image);
+        EXPECT_EQ(over.page, panel.page) << "the panel's page is not whole on top";
+        EXPECT_TRUE(over.page && pageFullyVisible(*over.image, *over.page))
+            << "something covers the panel";
+    }
+    EXPECT_TRUE(waitForScreen(
+        "other-gone", [](const Seen& s) { return s.image && otherWindowPixels(*s.image) == 0; },
+        10s));
+
+    ASSERT_TRUE(desktop.activateAction("toggleCollapse"));
+    Seen expanded;
+    EXPECT_TRUE(waitForScreen(
+        "expanded",
+        [&](const Seen& s) {
+            // Where the desktop tells positions (X11), the position comes back too.
+            return s.window && (desktop.x11() ? sameFrame(*s.window, *before.window)
+                                              : sameSize(*s.window, *before.window));
+        },
+        15s, &expanded))
+        << "expanded to " << describe(expanded.window) << ", was " << describe(before.window);
+    EXPECT_EQ(hub.eventCount("collapsed"), 1);  // expanding tells the page nothing
+    EXPECT_EQ(app->quit(), 0);
+}
+
+TEST_F(WindowTest, AMaximizedWindowIsMaximizedAgainAfterThePanel) {
+    if (!desktop.canMaximize()) {
+        GTEST_SKIP() << "the hub floats on sway, and a floating window has no maximized state";
+    }
+    auto app = start();
+    const Seen shown = waitForWindow("shown");
+    ASSERT_TRUE(shown.page);
+    // (mutter maximizes a window that does not fit; a second maximize would toggle it back)
+    if (!isMaximized(shown)) {
+        ASSERT_TRUE(desktop.maximize(*shown.page));
+    }
+    Seen seen;
+    ASSERT_TRUE(waitForScreen(
+        "maximized", [&](const Seen& s) { return isMaximized(s); }, 15s, &seen))
+        << "not maximized: " << describe(seen.window);
+
+    ASSERT_TRUE(desktop.activateAction("toggleCollapse"));
+    EXPECT_TRUE(waitForScreen(
+        "panel", [](const Seen& s) { return s.window && near(s.window->width, kPanelWidth); }, 15s,
+        &seen))
+        << "panel at " << describe(seen.window);
+    ASSERT_TRUE(desktop.activateAction("toggleCollapse"));
+    EXPECT_TRUE(waitForScreen(
+        "expanded", [&](const Seen& s) { return isMaximized(s); }, 15s, &seen))
+        << "expanded to " << describe(seen.window);
+    EXPECT_EQ(app->quit(), 0);
+}
+
+TEST_F(WindowTest, TheVisibleFrameComesBackAtTheNextStart) {
+    Rect saved;
+    bool maximized = false;
+    {
+        auto first = start("first");
+        const Seen shown = waitForWindow("shown");
+        ASSERT_TRUE(shown.window);
+        Seen seen;
+        if (desktop.x11()) {
+            // Put what the user sees near the work area's top left corner, away from where it
+            // opened and still wholly on the screen, whatever invisible margins the window has
+            // around it: move, measure, correct.
+            const Rect target{work.x + 20,
+                              work.y + std::clamp(work.height - shown.window->height, 0, 2), 0, 0};
+            int x = target.x, y = target.y;
+            Rect now = *shown.window;
+            for (int attempt = 0; attempt < 3 && !(near(now.x, target.x) && near(now.y, target.y));
+                 ++attempt) {
+                ASSERT_TRUE(desktop.moveWindow(x, y));
+                waitForScreen(
+                    "moved", [&](const Seen& s) { return s.window && !sameFrame(*s.window, now); },
+                    5s, &seen);
+                ASSERT_TRUE(seen.window);
+                now = *seen.window;
+                x += target.x - now.x;
+                y += target.y - now.y;
+            }
+            ASSERT_TRUE(near(now.x, target.x) && near(now.y, target.y))
+                << "the desktop did not move the window: " << describe(now);
+        } else if (desktop.canMaximize()) {
+            if (!isMaximized(shown)) {
+                ASSERT_TRUE(desktop.maximize(*shown.page));
+            }
+            maximized = true;
+            ASSERT_TRUE(waitForScreen(
+                "maximized", [&](const Seen& s) { return isMaximized(s); }, 15s));
+        } else {
+            ASSERT_TRUE(desktop.resizeWindow(900, 600));
+            ASSERT_TRUE(waitForScreen(
+                "resized",
+                [&](const Seen& s) { return s.window && !sameSize(*s.window, *shown.window); },
+                10s));
+        }
+        std::this_thread::sleep_for(800ms);  // the frame is written once moves settle
+        const Seen settled = waitForWindow("saved");
+        ASSERT_TRUE(settled.window);
+        saved = *settled.window;
+        note("saved", saved);
+        EXPECT_EQ(first->quit(), 0);
+    }
+    EXPECT_TRUE(waitForNoPage("quit"));
+
+    auto second = start("second");
+    const Seen again = waitForWindow("restarted", 2);
+    ASSERT_TRUE(again.window);
+    note("restored", again.window);
+    const std::string frames = readFile(home / "state/quovan-hub/window-frames.ini");
+    if (maximized) {
+        EXPECT_TRUE(isMaximized(again)) << describe(again.window) << "\n" << frames;
+    } else if (desktop.x11()) {
+        EXPECT_TRUE(sameFrame(*again.window, saved))
+            << describe(again.window) << " instead of " << describe(saved) << "\n"
+            << frames;
+    } else {
+        EXPECT_TRUE(sameSize(*again.window, saved))
+            << describe(again.window) << " instead of " << describe(saved) << "\n"
+            << frames;
+    }
+    EXPECT_EQ(second->quit(), 0);
+}
+
+TEST_F(WindowTest, ReopeningBringsTheWindowInFrontOfAnotherOne) {
+    auto app = start();
+    ASSERT_TRUE(waitForWindow("shown").window);
+
+    struct Case {
+        std::string name;
+        bool closeFirst;  // performClose before bringing it back
+        std::function<void()> reopen;
+    };
+    const Case cases[] = {
+        {"second-launch", false,
+         [&] {
+             AppRun second(home, hub, "second", desktop.backendEnvironment());
+             EXPECT_EQ(second.process().waitExit(15s), 0) << "the second launch did not hand over";
+         }},
+        {"status-item", true, [&] { activateStatusItem(app->process().pid()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OtherWindow other(desktop.backend(), dir.path());
+        Seen covered;
+        ASSERT_TRUE(waitForScreen(
+            c.name + "-covered",
+            [](const Seen& s) {
+                return s.image && otherWindowPixels(*s.image) > 200000 &&
+                       !(s.page && pageFullyVisible(*s.image, *s.page));
+            },
+            15s, &covered))
+            << "the other window did not come over ours";
+        if (c.closeFirst) {
+            ASSERT_TRUE(desktop.activateAction("performClose"));
+            ASSERT_TRUE(waitForNoPage(c.name + "-closed"));
+        }
+        c.reopen();
+        Seen front;
+        EXPECT_TRUE(waitForScreen(
+            c.name + "-front",
+            [](const Seen& s) { return s.page && pageFullyVisible(*s.image, *s.page); }, 15s,
+            &front))
+            << "our window did not come in front: page " << describe(front.page);
+    }
+    EXPECT_EQ(hub.requests("/").size(), 1u);  // the same page all along
+    EXPECT_EQ(app->quit(), 0);
+}
+
+}  // namespace
+}  // namespace quovan::test::desktop
