@@ -1,5 +1,7 @@
 #include "platform/gtk/gtk_status_item.h"
 
+#include <gdk/gdkwayland.h>
+
 #include <unistd.h>
 
 #include <atomic>
@@ -33,6 +35,7 @@ constexpr const char* kIntrospection = R"xml(<node>
     <method name="ContextMenu"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
     <method name="Activate"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
     <method name="SecondaryActivate"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
+    <method name="ProvideXdgActivationToken"><arg name="token" type="s" direction="in"/></method>
     <method name="Scroll"><arg name="delta" type="i" direction="in"/><arg name="orientation" type="s" direction="in"/></method>
     <signal name="NewTitle"/>
     <signal name="NewIcon"/>
@@ -123,10 +126,20 @@ void GtkStatusButton::emit(const char* signal, GVariant* parameters) {
 }
 
 void GtkStatusButton::onMethodCall(GDBusConnection*, const gchar*, const gchar*, const gchar*,
-                                   const gchar* method, GVariant*,
+                                   const gchar* method, GVariant* parameters,
                                    GDBusMethodInvocation* invocation, gpointer self) {
     auto* button = static_cast<GtkStatusButton*>(self);
     const std::string name = method;
+    // A Wayland tray hands over a token of the user's click before Activate: presenting the
+    // window with it lets the compositor raise it.
+    if (name == "ProvideXdgActivationToken") {
+        const gchar* token = nullptr;
+        g_variant_get(parameters, "(&s)", &token);
+        GdkDisplay* display = gdk_display_get_default();
+        if (display != nullptr && GDK_IS_WAYLAND_DISPLAY(display) && token != nullptr) {
+            gdk_wayland_display_set_startup_notification_id(display, token);
+        }
+    }
     g_dbus_method_invocation_return_value(invocation, nullptr);
     // A click, primary or middle, is the button's action; there is no menu and no scrolling.
     if ((name == "Activate" || name == "SecondaryActivate") && button->action_) button->action_();
