@@ -185,8 +185,10 @@ std::string DesktopSession::label() const {
     return name_ + "-" + (x11() ? "x11" : "wayland");
 }
 
+// On Wayland the app gets the session as a user has it: both displays and no GDK_BACKEND, so
+// that it makes its own choice (XWayland on GNOME).
 std::map<std::string, std::string> DesktopSession::backendEnvironment() const {
-    return {{"GDK_BACKEND", x11() ? "x11" : "wayland"}};
+    return {{"GDK_BACKEND", x11() ? "x11" : ""}};
 }
 
 std::string DesktopSession::control(const std::string& command) const {

@@ -40,7 +40,14 @@ Background::Background(const std::string& program, const std::vector<std::string
         ::dup2(out, 2);
         const int null = ::open("/dev/null", O_RDONLY);
         ::dup2(null, 0);
-        for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
+        // An empty value takes the variable away.
+        for (const auto& [name, value] : env) {
+            if (value.empty()) {
+                ::unsetenv(name.c_str());
+            } else {
+                ::setenv(name.c_str(), value.c_str(), 1);
+            }
+        }
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);

@@ -26,7 +26,8 @@ using namespace std::chrono_literals;
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit,
                std::chrono::milliseconds step = 100ms);
 
-// A process running in the background, stopped (and waited for) when the object goes away.
+// A process running in the background, stopped (and waited for) when the object goes away. It
+// gets `env` on top of ours; an empty value takes a variable away.
 class Background {
   public:
     Background(const std::string& program, const std::vector<std::string>& args,
