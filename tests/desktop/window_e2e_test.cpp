@@ -136,11 +136,16 @@ class WindowTest : public ::testing::Test {
                                            << " work area " << describe(work) << "\n";
     }
 
+    // Where the desktop does not place it, only its width is the app's.
     bool isPanel(const Seen& s) const {
+        if (!desktop.honoursPlacement()) return s.window && near(s.window->width, kPanelWidth);
         return s.window && near(s.window->width, kPanelWidth) &&
                near(s.window->right(), work.right()) && near(s.window->y, work.y) &&
                near(s.window->bottom(), work.bottom());
     }
+
+    // Where the desktop tells positions and honours them, the position is the app's too.
+    bool positionsKept() const { return desktop.x11() && desktop.honoursPlacement(); }
 
     bool isMaximized(const Seen& s) const {
         return s.window && near(s.window->x, work.x) && near(s.window->y, work.y) &&
@@ -184,7 +189,7 @@ TEST_F(WindowTest, CollapseMakesAPanelAtTheWorkAreasRightEdgeThatStaysAboveAndEx
     EXPECT_TRUE(waitUntil([&] { return hub.eventCount("collapsed") == 1; }, 5s));
     ASSERT_TRUE(panel.page);
 
-    {
+    if (desktop.honoursPlacement()) {
         // Another program's window comes up and takes the focus: the panel stays in front.
         OtherWindow other(desktop.backend(), dir.path());
         ASSERT_TRUE(waitForScreen(
@@ -208,8 +213,8 @@ TEST_F(WindowTest, CollapseMakesAPanelAtTheWorkAreasRightEdgeThatStaysAboveAndEx
         "expanded",
         [&](const Seen& s) {
             // Where the desktop tells positions (X11), the position comes back too.
-            return s.window && (desktop.x11() ? sameFrame(*s.window, *before.window)
-                                              : sameSize(*s.window, *before.window));
+            return s.window && (positionsKept() ? sameFrame(*s.window, *before.window)
+                                                : sameSize(*s.window, *before.window));
         },
         15s, &expanded))
         << "expanded to " << describe(expanded.window) << ", was " << describe(before.window);
@@ -304,7 +309,7 @@ TEST_F(WindowTest, TheVisibleFrameComesBackAtTheNextStart) {
     const std::string frames = readFile(home / "state/quovan-hub/window-frames.ini");
     if (maximized) {
         EXPECT_TRUE(isMaximized(again)) << describe(again.window) << "\n" << frames;
-    } else if (desktop.x11()) {
+    } else if (positionsKept()) {
         EXPECT_TRUE(sameFrame(*again.window, saved))
             << describe(again.window) << " instead of " << describe(saved) << "\n"
             << frames;
@@ -350,6 +355,15 @@ TEST_F(WindowTest, ReopeningBringsTheWindowInFrontOfAnotherOne) {
             ASSERT_TRUE(waitForNoPage(c.name + "-closed"));
         }
         c.reopen();
+        if (!desktop.raisesOnRequest()) {
+            // Only the user may hand the focus over here: the window asks for it, and the
+            // desktop shows that it wants attention where it tells (sway).
+            if (desktop.urgent()) {
+                EXPECT_TRUE(waitUntil([&] { return desktop.urgent() == true; }, 15s))
+                    << "our window is not marked as wanting attention";
+            }
+            continue;
+        }
         Seen front;
         EXPECT_TRUE(waitForScreen(
             c.name + "-front",
