@@ -17,15 +17,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kContentWidth = 1280;
-constexpr int kContentHeight = 820;
-constexpr int kPanelWidth = 420;
 // One unread poll is 5 seconds; allow for the page's own refresh and a slow machine.
 constexpr auto kOnePoll = 7s;
 
 // The width of the window's own border around the content (client-side decorations).
 int borderOf(const Geometry& full) {
-    return (full.width - kContentWidth) / 2;
+    return (full.width - kPageWidth) / 2;
 }
 
 // The display's width and height.
@@ -59,13 +56,8 @@ struct Shown {
     std::optional<Geometry> frame;  // where it stood once in front
 };
 
-class DesktopTest : public ::testing::Test {
+class DesktopTest : public HubTest {
   protected:
-    DisplayTurn turn;
-    TempDir dir;
-    Hub hub{dir.path()};
-    fs::path home = dir.path() / "home";
-
     // Waits for the app's window to show and the hub page to report that it loaded.
     std::string waitForWindow(int loads = 1) {
         std::string window;
@@ -108,7 +100,7 @@ TEST_F(DesktopTest, OpensTheHubCentredWithItsUserAgent) {
     // Centred on the 1440 by 900 screen.
     EXPECT_NEAR(g->x + g->width / 2, 720, 2);
     EXPECT_NEAR(g->y + g->height / 2, 450, 2);
-    EXPECT_GT(g->height - 2 * border, kContentHeight);  // the header bar sits above the page
+    EXPECT_GT(g->height - 2 * border, kPageHeight);  // the header bar sits above the page
 
     std::this_thread::sleep_for(500ms);  // let the page paint
     screenshot("desktop-hub.png");
@@ -208,7 +200,7 @@ struct Strip {
 
 Strip stripOf(const Geometry& window) {
     const int border = borderOf(window);
-    return {window.x + border, window.y + window.height - border - kContentHeight};
+    return {window.x + border, window.y + window.height - border - kPageHeight};
 }
 
 TEST_F(DesktopTest, APressInAHoleOfTheBarReachesThePage) {
@@ -279,7 +271,7 @@ TEST_F(DesktopTest, ADoubleClickOnTheBarZoomsTheWindowAndBack) {
 
     // Maximized, the strip lies right below the header bar (give or take the border).
     const int border = borderOf(*before);
-    const int header = before->height - 2 * border - kContentHeight;
+    const int header = before->height - 2 * border - kPageHeight;
     std::this_thread::sleep_for(300ms);
     doubleClickAt(zoomed.x + 60, zoomed.y + header + 20);
     EXPECT_TRUE(waitForFrame(
@@ -371,14 +363,6 @@ TEST_F(DesktopTest, CookiesAndTheFrameSurviveARestart) {
     EXPECT_NEAR(g->width, moved.width, 2);
     EXPECT_NEAR(g->height, moved.height, 2);
     EXPECT_EQ(second.quit(), 0);
-}
-
-// A click on the status item, as a tray sends it.
-void clickStatusItem(pid_t app) {
-    run("/usr/bin/gdbus",
-        {"call", "--session", "--dest", "org.kde.StatusNotifierItem-" + std::to_string(app) + "-1",
-         "--object-path", "/StatusNotifierItem", "--method", "org.kde.StatusNotifierItem.Activate",
-         "0", "0"});
 }
 
 TEST_F(DesktopTest, ClosingHidesAndTheStatusItemOrASecondLaunchBringsTheWindowBack) {

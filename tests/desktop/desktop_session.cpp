@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <sstream>
 #include <stdexcept>
 
@@ -277,29 +276,6 @@ bool DesktopSession::activateAction(const std::string& action) const {
 bool DesktopSession::raisesOnRequest() const {
     if (name_ == "sway") return false;
     return x11() || name_ == "mutter" || name_ == "xvfb";
-}
-
-std::optional<bool> DesktopSession::urgent() const {
-    if (name_ != "sway") return std::nullopt;
-    const auto tree =
-        nlohmann::json::parse(run("/usr/bin/swaymsg", {"-t", "get_tree"}).out, nullptr, false);
-    std::optional<bool> found;
-    const std::function<void(const nlohmann::json&)> visit = [&](const nlohmann::json& node) {
-        if (!node.is_object()) return;
-        const bool ours = node.value("app_id", nlohmann::json()) == "quovan-hub" ||
-                          (node.contains("window_properties") &&
-                           node["window_properties"].value("instance", "") == "quovan-hub");
-        if (ours && node.value("name", nlohmann::json()) == "Quovan Hub") {
-            found = node.value("urgent", false);
-        }
-        for (const char* children : {"nodes", "floating_nodes"}) {
-            if (node.contains(children)) {
-                for (const auto& child : node[children]) visit(child);
-            }
-        }
-    };
-    visit(tree);
-    return found;
 }
 
 bool DesktopSession::canMaximize() const {

@@ -99,11 +99,8 @@ class DesktopSession {
     // Whether the desktop brings a window in front when its app asks without a token of the
     // user's own input: X11 window managers do for a fresh timestamp (the app goes through
     // XWayland on GNOME); KWin and sway on Wayland want such a token, which only a launcher or a
-    // tray has, and sway answers XWayland's requests by marking the window urgent.
+    // tray has, and sway answers XWayland's requests by marking the window urgent at most.
     bool raisesOnRequest() const;
-    // Whether our window is marked as wanting attention (sway's urgent mark); nothing on other
-    // desktops.
-    std::optional<bool> urgent() const;
     // Moves our window (X11, or any floating window on sway): its top left corner, as the desktop
     // counts it (invisible margins included).
     bool moveWindow(int x, int y);

@@ -212,6 +212,13 @@ std::optional<Geometry> geometryOf(const std::string& window) {
     return g;
 }
 
+void clickStatusItem(pid_t app) {
+    run("/usr/bin/gdbus",
+        {"call", "--session", "--dest", "org.kde.StatusNotifierItem-" + std::to_string(app) + "-1",
+         "--object-path", "/StatusNotifierItem", "--method", "org.kde.StatusNotifierItem.Activate",
+         "0", "0"});
+}
+
 std::optional<std::string> statusItemProperty(pid_t app, const std::string& property) {
     const auto outcome = run(
         "/usr/bin/gdbus",

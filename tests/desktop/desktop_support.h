@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "support/process.h"
@@ -21,6 +22,11 @@
 namespace quovan::test::desktop {
 
 using namespace std::chrono_literals;
+
+// The first window's page, and the narrow panel's width.
+inline constexpr int kPageWidth = 1280;
+inline constexpr int kPageHeight = 820;
+inline constexpr int kPanelWidth = 420;
 
 // Polls `done` until it answers true or the time is up; answers the last result.
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit,
@@ -93,6 +99,9 @@ std::optional<Geometry> geometryOf(const std::string& window);
 // Runs xdotool with the arguments; answers its output.
 std::string xdotool(const std::vector<std::string>& args);
 
+// A click on our status item, as a tray sends it.
+void clickStatusItem(pid_t app);
+
 // Reads a property of our status item over the session bus.
 std::optional<std::string> statusItemProperty(pid_t app, const std::string& property);
 
@@ -109,6 +118,16 @@ class DisplayTurn {
 
   private:
     int fd_ = -1;
+};
+
+// What every end-to-end test of the app starts from: its turn on the display, a throw-away
+// folder with the local hub, and the app's home folder in it.
+class HubTest : public ::testing::Test {
+  protected:
+    DisplayTurn turn;
+    TempDir dir;
+    Hub hub{dir.path()};
+    std::filesystem::path home = dir.path() / "home";
 };
 
 }  // namespace quovan::test::desktop

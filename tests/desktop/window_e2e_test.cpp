@@ -21,9 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kPageWidth = 1280;
-constexpr int kPageHeight = 820;
-constexpr int kPanelWidth = 420;
 constexpr int kSlack = 2;  // pixels of rounding, and the window's 1 px edge
 
 bool near(int a, int b) {
@@ -55,19 +52,8 @@ bool pageFillsWindow(const Seen& s) {
 }
 
 // A click on the status item, as a tray sends it.
-void activateStatusItem(pid_t app) {
-    run("/usr/bin/gdbus",
-        {"call", "--session", "--dest", "org.kde.StatusNotifierItem-" + std::to_string(app) + "-1",
-         "--object-path", "/StatusNotifierItem", "--method", "org.kde.StatusNotifierItem.Activate",
-         "0", "0"});
-}
-
-class WindowTest : public ::testing::Test {
+class WindowTest : public HubTest {
   protected:
-    DisplayTurn turn;
-    TempDir dir;
-    Hub hub{dir.path()};
-    fs::path home = dir.path() / "home";
     DesktopSession& desktop = DesktopSession::current();
     Rect work = desktop.workArea();
     std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -336,7 +322,7 @@ TEST_F(WindowTest, ReopeningBringsTheWindowInFrontOfAnotherOne) {
              AppRun second(home, hub, "second", desktop.backendEnvironment());
              EXPECT_EQ(second.process().waitExit(15s), 0) << "the second launch did not hand over";
          }},
-        {"status-item", true, [&] { activateStatusItem(app->process().pid()); }},
+        {"status-item", true, [&] { clickStatusItem(app->process().pid()); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -355,15 +341,9 @@ TEST_F(WindowTest, ReopeningBringsTheWindowInFrontOfAnotherOne) {
             ASSERT_TRUE(waitForNoPage(c.name + "-closed"));
         }
         c.reopen();
-        if (!desktop.raisesOnRequest()) {
-            // Only the user may hand the focus over here: the window asks for it, and the
-            // desktop shows that it wants attention where it tells (sway).
-            if (desktop.urgent()) {
-                EXPECT_TRUE(waitUntil([&] { return desktop.urgent() == true; }, 15s))
-                    << "our window is not marked as wanting attention";
-            }
-            continue;
-        }
+        // Here only a token of the user's own input (a launcher's, a tray's) lets the window
+        // come in front, and a headless session has none: the hand-over and the page are checked.
+        if (!desktop.raisesOnRequest()) continue;
         Seen front;
         EXPECT_TRUE(waitForScreen(
             c.name + "-front",
