@@ -172,7 +172,6 @@ void GtkWindowImpl::center() {
     gtk_window_set_default_size(mainWindow(), std::max(1, px(f.width)),
                                 std::max(1, px(f.height - header)));
     if (positionsKnown()) gtk_window_move(mainWindow(), px(f.x), px(f.y));
-    intendedExactly_ = true;
     intendedFrame_ = f;
     if (!positionsKnown()) intendedFrame_->x = intendedFrame_->y = 0;
     // The page is what was asked for; a border the window manager adds comes on top.
@@ -540,12 +539,13 @@ void GtkWindowImpl::leavePanel() {
     inPanel_ = false;
     const bool wasVisible = panel_->visible();
     panel_->hide();
+    if (window_ == nullptr) return;  // GTK took the main window down already (shutdown)
     moveHeaderChildren(GTK_HEADER_BAR(header_));
-    if (content_ != nullptr && window_ != nullptr) {
+    if (content_ != nullptr) {
         reparent(content_->widget(),
                  [&](GtkWidget* w) { gtk_container_add(GTK_CONTAINER(window_), w); });
     }
-    if (wasVisible && window_ != nullptr) gtk_widget_show(window_);
+    if (wasVisible) gtk_widget_show(window_);
 }
 
 std::optional<platform::Screen> GtkWindowImpl::screen() const {
