@@ -136,13 +136,15 @@ std::string env(const char* name, const std::string& fallback = {}) {
 
 // Runs a KWin script (JavaScript) once, through KWin's scripting D-Bus API.
 bool kwinScript(const std::string& code) {
-    TempDir dir;
-    const fs::path file = dir.path() / "script.js";
-    writeFile(file, code);
+    // KWin reads a script when it gets round to starting it, after start() has answered: the
+    // files stay until the test program ends.
+    static TempDir dir;
     // A name of its own each time: a script stays loaded (in this throw-away session) after it ran.
     static int scripts = 0;
     const std::string plugin =
         "quovan-test-" + std::to_string(::getpid()) + "-" + std::to_string(++scripts);
+    const fs::path file = dir.path() / (plugin + ".js");
+    writeFile(file, code);
     const auto loaded =
         run("/usr/bin/gdbus",
             {"call", "--session", "--dest", "org.kde.KWin", "--object-path", "/Scripting",
