@@ -356,12 +356,16 @@ TEST_F(DesktopTest, CookiesAndTheFrameSurviveARestart) {
     const auto pages = hub.requests("/");
     ASSERT_GT(pages.size(), loadsBefore);
     EXPECT_EQ(pages.back()["cookie"], session);
-    const auto g = geometryOf(window);
-    ASSERT_TRUE(g);
-    EXPECT_NEAR(g->x, moved.x, 2) << readFile(home / "state/quovan-hub/window-frames.ini");
-    EXPECT_NEAR(g->y, moved.y, 2);
-    EXPECT_NEAR(g->width, moved.width, 2);
-    EXPECT_NEAR(g->height, moved.height, 2);
+    // The window maps first and then takes its saved frame, once the window manager has
+    // answered; the frame it comes to rest at is the one that counts.
+    const auto near = [&](const Geometry& g) {
+        return std::abs(g.x - moved.x) <= 2 && std::abs(g.y - moved.y) <= 2 &&
+               std::abs(g.width - moved.width) <= 2 && std::abs(g.height - moved.height) <= 2;
+    };
+    Geometry g;
+    EXPECT_TRUE(waitForFrame(window, near, 5s, &g))
+        << g.x << "," << g.y << " " << g.width << "x" << g.height << "\n"
+        << readFile(home / "state/quovan-hub/window-frames.ini");
     EXPECT_EQ(second.quit(), 0);
 }
 
