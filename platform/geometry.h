@@ -27,9 +27,25 @@ struct Rect {
     double minY() const { return y; }
     double maxX() const { return x + width; }
     double maxY() const { return y + height; }
-    // A point on the minimum edges is inside; one on the maximum edges is outside.
+    // The same area with a width and a height that are not negative: a rectangle given as
+    // {300, 0, -100, 40} spans x 200 to 300.
+    Rect standardized() const {
+        Rect r = *this;
+        if (r.width < 0) {
+            r.x += r.width;
+            r.width = -r.width;
+        }
+        if (r.height < 0) {
+            r.y += r.height;
+            r.height = -r.height;
+        }
+        return r;
+    }
+    // A point on the minimum edges is inside; one on the maximum edges is outside. Negative
+    // sizes count as their standardized rectangle.
     bool contains(Point p) const {
-        return p.x >= minX() && p.x < maxX() && p.y >= minY() && p.y < maxY();
+        const Rect r = standardized();
+        return p.x >= r.minX() && p.x < r.maxX() && p.y >= r.minY() && p.y < r.maxY();
     }
     friend bool operator==(const Rect&, const Rect&) = default;
 };

@@ -203,6 +203,23 @@ Strip stripOf(const Geometry& window) {
     return {window.x + border, window.y + window.height - border - kPageHeight};
 }
 
+// Presses at `from`, drags by 100, 80 in small steps and lets go: whether the window followed.
+bool dragMoves(const std::string& window, const Geometry& before, Strip from) {
+    moveMouseTo(from.left, from.top);
+    xdotool({"mousedown", "1"});
+    for (int step = 0; step < 10; ++step) {
+        xdotool({"mousemove_relative", "--", "10", "8"});
+        std::this_thread::sleep_for(30ms);
+    }
+    xdotool({"mouseup", "1"});
+    return waitForFrame(
+        window,
+        [&](const Geometry& g) {
+            return std::abs(g.x - before.x - 100) <= 4 && std::abs(g.y - before.y - 80) <= 4;
+        },
+        5s);
+}
+
 TEST_F(DesktopTest, APressInAHoleOfTheBarReachesThePage) {
     AppRun app(home, hub);
     const auto [window, before] = showInFront();
@@ -228,19 +245,24 @@ TEST_F(DesktopTest, APressAndDragOnTheBarMovesTheWindow) {
     ASSERT_TRUE(before);
     const Strip strip = stripOf(*before);
 
-    moveMouseTo(strip.left + 60, strip.top + 20);
-    xdotool({"mousedown", "1"});
-    for (int step = 0; step < 10; ++step) {
-        xdotool({"mousemove_relative", "--", "10", "8"});
-        std::this_thread::sleep_for(30ms);
-    }
-    xdotool({"mouseup", "1"});
-    EXPECT_TRUE(waitForFrame(
-        window,
-        [&](const Geometry& g) {
-            return std::abs(g.x - before->x - 100) <= 4 && std::abs(g.y - before->y - 80) <= 4;
-        },
-        5s));
+    EXPECT_TRUE(dragMoves(window, *before, {strip.left + 60, strip.top + 20}));
+    EXPECT_EQ(app.quit(), 0);
+}
+
+// Rectangles may come from any corner (a negative width and height): the hole still keeps its
+// button for the page and the bar still drags.
+TEST_F(DesktopTest, RectanglesSentFromTheirFarCornerProtectAndDragAlike) {
+    AppRun app(home, hub, "app", {{"QUOVAN_TEST_HUB", hub.url() + "?strips=reversed"}});
+    const auto [window, before] = showInFront();
+    ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(before);
+    const Strip strip = stripOf(*before);
+
+    moveMouseTo(strip.left + 260, strip.top + 20);
+    xdotool({"click", "1"});
+    EXPECT_TRUE(waitUntil([&] { return hub.eventCount("hole-click") == 1; }, 5s));
+
+    EXPECT_TRUE(dragMoves(window, *before, {strip.left + 60, strip.top + 20}));
     EXPECT_EQ(app.quit(), 0);
 }
 

@@ -57,6 +57,28 @@ TEST(TitleStripsHitTest, ClaimsBarsOutsideHolesWithMinEdgesInside) {
     EXPECT_TRUE(f.platform.recorder.calls.empty());
 }
 
+// The page may send a rectangle from any corner: a negative width or height reaches back from
+// its origin, and the edges keep their meaning.
+TEST(TitleStripsHitTest, NegativeSizesSpanBackFromTheOrigin) {
+    StripsFixture f;
+    f.strips.bars = {{300, 40, -200, -40}};  // x 100..300, y 0..40
+    f.strips.holes = {{170, 10, -20, 20}};   // x 150..170, y 10..30
+    const HitCase cases[] = {
+        {"inside the bar", {120, 20}, true},
+        {"its top-left corner", {100, 0}, true},
+        {"its right edge", {300, 20}, false},
+        {"its bottom edge", {120, 40}, false},
+        {"left of where it was sent from", {250, 20}, true},
+        {"in the hole", {160, 20}, false},
+        {"the hole's left edge", {150, 10}, false},
+        {"the hole's right edge: back in the bar", {170, 20}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(f.strips.hitTest(c.point), c.claimed);
+    }
+}
+
 TEST(TitleStripsHitTest, NoBarsNoSuperviewOrAnOffsetFrame) {
     StripsFixture f;
     EXPECT_FALSE(f.strips.hitTest({10, 10}));  // no bars: everything reaches the page
