@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/gtk/gpu_choice.h"
 #include "platform/gtk/gtk_web_signals.h"
 #include "platform/gtk/gtk_window.h"
 
@@ -36,6 +37,10 @@ GtkWebViewImpl::GtkWebViewImpl(const platform::WebViewConfiguration& configurati
     contentManager_ = GObjectPtr<WebKitUserContentManager>(webkit_user_content_manager_new());
     GObjectPtr<WebKitSettings> settings(webkit_settings_new());
     webkit_settings_set_enable_fullscreen(settings.get(), configuration.elementFullscreenEnabled);
+    if (accelerationFor(readGpuFacts()) == Acceleration::never) {
+        webkit_settings_set_hardware_acceleration_policy(settings.get(),
+                                                         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    }
     view_ = GObjectPtr<WebKitWebView>::sink(WEBKIT_WEB_VIEW(
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager",
                      contentManager_.get(), "settings", settings.get(), nullptr)));
