@@ -106,6 +106,8 @@ void GtkStatusButton::setAction(std::function<void()> action) {
 }
 
 void GtkStatusButton::setTitle(const std::string& title) {
+    // The count is read every few seconds: a title that did not change wakes no tray.
+    if (title == title_) return;
     title_ = title;
     emit("NewTitle", nullptr);
     emit("NewToolTip", nullptr);

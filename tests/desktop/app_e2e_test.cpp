@@ -119,7 +119,8 @@ std::string lastLauncherUpdate(const fs::path& monitorLog) {
 TEST_F(DesktopTest, UnreadCountReachesTheStatusItemAndTheLauncherWithinOnePoll) {
     const fs::path monitorLog = dir.path() / "monitor.log";
     Background monitor("/usr/bin/dbus-monitor",
-                       {"--session", "type='signal',interface='com.canonical.Unity.LauncherEntry'"},
+                       {"--session", "type='signal',interface='com.canonical.Unity.LauncherEntry'",
+                        "type='signal',interface='org.kde.StatusNotifierItem'"},
                        {}, monitorLog);
     AppRun app(home, hub);
     ASSERT_FALSE(waitForWindow().empty());
@@ -149,6 +150,33 @@ TEST_F(DesktopTest, UnreadCountReachesTheStatusItemAndTheLauncherWithinOnePoll) 
             2s))
             << lastLauncherUpdate(monitorLog);
     }
+
+    // A count that stays as it is wakes neither the tray nor the docks again...
+    const auto signalsSent = [&] {
+        const std::string text = readFile(monitorLog);
+        int n = 0;
+        for (auto at = text.find("member="); at != std::string::npos;
+             at = text.find("member=", at + 1)) {
+            ++n;
+        }
+        return n;
+    };
+    const int sent = signalsSent();
+    std::this_thread::sleep_for(kOnePoll);
+    EXPECT_EQ(signalsSent(), sent) << readFile(monitorLog);
+    // ...and a dock that starts now asks for the badge.
+    hub.setUnread("4");
+    ASSERT_TRUE(waitUntil(
+        [&] { return statusItemProperty(app.process().pid(), "Title") == "Quovan Hub 4"; },
+        kOnePoll));
+    const auto query = run("/usr/bin/gdbus",
+                           {"call", "--session", "--dest", "app.quovan.Hub", "--object-path",
+                            // the MD5 of "application://quovan-hub.desktop"
+                            "/com/canonical/unity/launcherentry/8bb0a485abd2ee168091e423f6bf1843",
+                            "--method", "com.canonical.Unity.LauncherEntry.Query"});
+    EXPECT_EQ(query.out,
+              "('application://quovan-hub.desktop', {'count': <int64 4>, 'count-visible': "
+              "<true>})\n");
     EXPECT_EQ(app.quit(), 0);
 }
 
