@@ -1,12 +1,17 @@
-// The desktop face against a minimal WebKitGTK program (webkit_baseline.c) that shows the same
-// local hub page, started alternately in the same run under the same display:
-//   - launch to page loaded: from the start of the process until the page reports its load event
-//     to the local hub;
-//   - memory: the proportional set size (PSS) of the whole app, its own process plus WebKit's
-//     processes, 3 seconds after the page loaded.
-// Prints the median of each and the ratios (goal: at most 1.1 for both).
+// The desktop face against the programs a user could show the same local hub page with, started
+// one after another, interleaved, in the same run under the same display:
+//   - the minimal WebKitGTK window (webkit_baseline.c): the engine alone, with its defaults;
+//   - GNOME Web (epiphany, the same engine in a full browser), with a profile of its own;
+//   - Chromium in --app mode (the engine of Electron companions), with a profile of its own.
+// For each: launch to page loaded (from the start of the process until the page reports its load
+// event to the local hub); the proportional set size (PSS) of the whole process tree 3 seconds
+// later; and the CPU time of the tree over the next idle stretch (30 s, six of the app's unread
+// polls), as a percentage of one core. Then the app alone idles for a longer stretch (5 minutes)
+// and its PSS is followed for growth.
 //
-//   scripts/with-display.sh build/bench/desktop_bench [runs]    (default 7 of each)
+//   bench/setup-peers.sh    (installs GNOME Web and Chromium; a peer that is missing is skipped)
+//   scripts/with-display.sh build/ci/bench/desktop_bench [rounds] [idle s] [long idle s]
+//                                                        (defaults: 3, 30, 300)
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -21,7 +26,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -40,8 +47,8 @@ std::string readAll(const fs::path& path) {
     return s.str();
 }
 
-pid_t spawn(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
-            const fs::path& output) {
+std::optional<pid_t> spawn(const std::vector<std::string>& args,
+                           const std::map<std::string, std::string>& env, const fs::path& output) {
     std::vector<std::string> environment;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
@@ -59,12 +66,29 @@ pid_t spawn(const std::vector<std::string>& args, const std::map<std::string, st
                                      0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
-        std::fprintf(stderr, "cannot start %s\n", argv[0]);
-        std::exit(1);
-    }
+    const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) return std::nullopt;
     return pid;
+}
+
+struct ProcStat {
+    pid_t parent = 0;
+    long ticks = 0;  // user + system CPU time, in clock ticks
+};
+
+std::optional<ProcStat> statOf(pid_t pid) {
+    const std::string stat = readAll("/proc/" + std::to_string(pid) + "/stat");
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) return std::nullopt;
+    std::istringstream rest(stat.substr(close + 2));
+    std::string field;
+    std::vector<std::string> fields;
+    while (rest >> field) fields.push_back(field);
+    // After the name: state (3), ppid (4), ..., utime (14), stime (15).
+    if (fields.size() < 13) return std::nullopt;
+    return ProcStat{std::atoi(fields[1].c_str()),
+                    std::atol(fields[11].c_str()) + std::atol(fields[12].c_str())};
 }
 
 // The process and all its descendants.
@@ -74,14 +98,7 @@ std::vector<pid_t> tree(pid_t root) {
         while (dirent* entry = readdir(proc)) {
             const pid_t pid = std::atoi(entry->d_name);
             if (pid <= 0) continue;
-            const std::string stat = readAll(fs::path("/proc") / entry->d_name / "stat");
-            const auto close = stat.rfind(')');
-            if (close == std::string::npos) continue;
-            std::istringstream rest(stat.substr(close + 2));
-            char state;
-            pid_t parent = 0;
-            rest >> state >> parent;
-            children[parent].push_back(pid);
+            if (const auto stat = statOf(pid)) children[stat->parent].push_back(pid);
         }
         closedir(proc);
     }
@@ -104,6 +121,26 @@ long pssOf(const std::vector<pid_t>& pids) {
     return total;
 }
 
+// CPU time of a tree so far, per process, so that a process that ends meanwhile is not counted
+// as a negative.
+std::map<pid_t, long> cpuOf(const std::vector<pid_t>& pids) {
+    std::map<pid_t, long> ticks;
+    for (pid_t pid : pids) {
+        if (const auto stat = statOf(pid)) ticks[pid] = stat->ticks;
+    }
+    return ticks;
+}
+
+double cpuPercent(const std::map<pid_t, long>& before, const std::map<pid_t, long>& after,
+                  std::chrono::duration<double> elapsed) {
+    long used = 0;
+    for (const auto& [pid, ticks] : after) {
+        const auto it = before.find(pid);
+        used += ticks - (it != before.end() ? it->second : 0);
+    }
+    return 100.0 * double(used) / double(sysconf(_SC_CLK_TCK)) / elapsed.count();
+}
+
 int loadedEvents(const fs::path& log) {
     const std::string text = readAll(log);
     int n = 0;
@@ -117,127 +154,256 @@ int loadedEvents(const fs::path& log) {
 struct Sample {
     double launchMs = 0;
     double pssMiB = 0;
+    double idleCpu = 0;  // percent of one core
 };
 
-Sample measure(const std::vector<std::string>& command,
-               const std::map<std::string, std::string>& env, const fs::path& hubLog,
-               const fs::path& output) {
-    const int before = loadedEvents(hubLog);
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = spawn(command, env, output);
-    double launchMs = -1;
-    while (std::chrono::steady_clock::now() - start < 60s) {
-        if (loadedEvents(hubLog) > before) {
-            launchMs =
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                    .count();
-            break;
+// One program to compare, started with a fresh home (and profile) of its own for every run.
+struct Program {
+    std::string name;
+    std::function<std::vector<std::string>(const fs::path& home)> command;
+    std::string missing;  // why it cannot run here; empty when it can
+    std::vector<Sample> samples;
+};
+
+class Bench {
+  public:
+    Bench(fs::path dir, std::string url) : dir_(std::move(dir)), url_(std::move(url)) {}
+
+    const std::string& url() const { return url_; }
+
+    std::map<std::string, std::string> environment(const fs::path& home) const {
+        return {{"HOME", home.string()},
+                {"XDG_DATA_HOME", (home / "data").string()},
+                {"XDG_STATE_HOME", (home / "state").string()},
+                {"XDG_CACHE_HOME", (home / "cache").string()},
+                {"XDG_CONFIG_HOME", (home / "config").string()},
+                {"QUOVAN_TEST_HUB", url_},
+                {"NO_AT_BRIDGE", "1"}};
+    }
+
+    // Starts the program, waits for the page, lets it settle, measures, and ends it with its
+    // whole tree. `during` is called while it idles, with the tree's root.
+    std::optional<Sample> measure(Program& program, std::chrono::seconds idle,
+                                  const std::function<void(pid_t)>& during = {}) {
+        const fs::path home = dir_ / "home";
+        fs::remove_all(home);
+        fs::create_directories(home);
+        const fs::path output = dir_ / (program.name + ".out");
+        const int before = loadedEvents(hubLog());
+        const auto start = std::chrono::steady_clock::now();
+        const auto pid = spawn(program.command(home), environment(home), output);
+        if (!pid) {
+            program.missing = "could not be started";
+            return std::nullopt;
         }
-        std::this_thread::sleep_for(2ms);
+        std::optional<Sample> sample;
+        while (std::chrono::steady_clock::now() - start < 60s) {
+            if (loadedEvents(hubLog()) > before) {
+                sample = Sample{std::chrono::duration<double, std::milli>(
+                                    std::chrono::steady_clock::now() - start)
+                                    .count()};
+                break;
+            }
+            if (waitpid(*pid, nullptr, WNOHANG) == *pid) break;
+            std::this_thread::sleep_for(2ms);
+        }
+        if (!sample) {
+            program.missing = "never loaded the page (see its output: " + output.string() + ")";
+        } else {
+            std::this_thread::sleep_for(3s);  // settled
+            sample->pssMiB = double(pssOf(tree(*pid))) / 1024.0;
+            if (idle.count() > 0) {
+                const auto cpuBefore = cpuOf(tree(*pid));
+                const auto idleStart = std::chrono::steady_clock::now();
+                if (during) during(*pid);
+                std::this_thread::sleep_until(idleStart + idle);
+                sample->idleCpu = cpuPercent(cpuBefore, cpuOf(tree(*pid)),
+                                             std::chrono::steady_clock::now() - idleStart);
+            }
+        }
+        end(*pid);
+        return sample;
     }
-    if (launchMs < 0) {
-        std::fprintf(stderr, "%s never loaded the page (see %s)\n", command[0].c_str(),
-                     output.c_str());
-        std::exit(1);
-    }
-    std::this_thread::sleep_for(3s);  // settled
-    const auto pids = tree(pid);
-    const long pss = pssOf(pids);
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    // WebKit's helpers follow their parent out; the next run starts without them, since pages
-    // they still share would lower the next program's proportional share.
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    for (pid_t child : pids) {
-        while (kill(child, 0) == 0 && std::chrono::steady_clock::now() < deadline) {
+
+  private:
+    fs::path hubLog() const { return dir_ / "hub.log"; }
+
+    // Ends the program and waits for every process of its tree: pages a helper still shares
+    // would lower the next program's proportional share.
+    static void end(pid_t pid) {
+        const auto pids = tree(pid);
+        kill(pid, SIGTERM);
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (waitpid(pid, nullptr, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(20ms);
         }
+        for (pid_t p : pids) kill(p, SIGTERM);
+        for (pid_t p : pids) {
+            while (kill(p, 0) == 0 && std::chrono::steady_clock::now() < deadline + 5s) {
+                std::this_thread::sleep_for(20ms);
+            }
+            kill(p, SIGKILL);
+        }
+        waitpid(pid, nullptr, WNOHANG);
     }
-    return {launchMs, pss / 1024.0};
-}
+
+    fs::path dir_;
+    std::string url_;
+};
 
 struct Spread {
     double median, low, high;
 };
 
-Spread spread(std::vector<double> v) {
+Spread spread(const std::vector<Sample>& samples, double Sample::*field) {
+    std::vector<double> v;
+    for (const auto& s : samples) v.push_back(s.*field);
     std::sort(v.begin(), v.end());
     const std::size_t n = v.size();
     return {n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2, v.front(), v.back()};
 }
 
+std::string executable(const char* path, std::string& missing) {
+    if (::access(path, X_OK) != 0)
+        missing = std::string(path) + " is not installed (bench/setup-peers.sh)";
+    return path;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int runs = argc > 1 ? std::atoi(argv[1]) : 7;
-    if (runs <= 0 || std::getenv("DISPLAY") == nullptr) {
-        std::fprintf(stderr, "usage: scripts/with-display.sh desktop_bench [runs]\n");
+    const int rounds = argc > 1 ? std::atoi(argv[1]) : 3;
+    const auto idle = std::chrono::seconds(argc > 2 ? std::atoi(argv[2]) : 30);
+    const auto longIdle = std::chrono::seconds(argc > 3 ? std::atoi(argv[3]) : 300);
+    if (rounds <= 0 || std::getenv("DISPLAY") == nullptr) {
+        std::fprintf(
+            stderr,
+            "usage: scripts/with-display.sh desktop_bench [rounds] [idle s] [long idle s]\n");
         return 2;
     }
     char pattern[] = "/tmp/quovan-desktop-bench-XXXXXX";
     const fs::path dir = mkdtemp(pattern);
-    const fs::path hubLog = dir / "hub.log", hubOut = dir / "hub.out";
-    const pid_t hub = spawn(
-        {"/usr/bin/python3", QUOVAN_SOURCE_DIR "/tests/hub/server.py", "--log", hubLog.string()},
-        {}, hubOut);
+    const fs::path hubOut = dir / "hub.out";
+    const auto hub = spawn({"/usr/bin/python3", QUOVAN_SOURCE_DIR "/tests/hub/server.py", "--log",
+                            (dir / "hub.log").string()},
+                           {}, hubOut);
     int port = 0;
-    for (int i = 0; i < 200 && port == 0; ++i) {
+    for (int i = 0; hub && i < 200 && port == 0; ++i) {
         std::istringstream words(readAll(hubOut));
         std::string word;
         if (words >> word && word == "PORT") words >> port;
         std::this_thread::sleep_for(25ms);
     }
     if (port == 0) return 1;
-    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/";
+    // The page polls its server only once a minute, so that at rest only the programs work.
+    Bench bench(dir, "http://127.0.0.1:" + std::to_string(port) + "/?poll=60000");
+    const std::string url = bench.url();
 
-    // Each run starts with an empty home, as a first launch does, for both programs.
-    auto environment = [&](const std::string& name) {
-        const fs::path home = dir / name;
-        fs::remove_all(home);
-        fs::create_directories(home);
-        return std::map<std::string, std::string>{{"HOME", home.string()},
-                                                  {"XDG_DATA_HOME", (home / "data").string()},
-                                                  {"XDG_STATE_HOME", (home / "state").string()},
-                                                  {"XDG_CACHE_HOME", (home / "cache").string()},
-                                                  {"XDG_CONFIG_HOME", (home / "config").string()},
-                                                  {"QUOVAN_TEST_HUB", url},
-                                                  {"NO_AT_BRIDGE", "1"}};
+    std::vector<Program> programs;
+    programs.push_back(
+        {"app", [](const fs::path&) { return std::vector<std::string>{QUOVAN_TEST_EXE}; }, {}, {}});
+    programs.push_back({"minimal WebKitGTK window",
+                        [&](const fs::path&) {
+                            return std::vector<std::string>{WEBKIT_BASELINE, url};
+                        },
+                        {},
+                        {}});
+    Program web{"GNOME Web", {}, {}, {}};
+    const std::string epiphany = executable("/usr/bin/epiphany", web.missing);
+    // Its web process sandbox fails in a private test session (it cannot reach the session bus
+    // from inside), so it runs without it here, as the app's web processes do.
+    web.command = [=](const fs::path& home) {
+        return std::vector<std::string>{"/usr/bin/env",
+                                        "WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1", epiphany,
+                                        "--profile=" + (home / "epiphany").string(), url};
     };
-    std::vector<double> appLaunch, baseLaunch, appPss, basePss;
+    programs.push_back(std::move(web));
+    Program chromium{"Chromium --app", {}, {}, {}};
+    const std::string chromiumPath = executable("/usr/bin/chromium", chromium.missing);
+    chromium.command = [=](const fs::path& home) {
+        std::vector<std::string> args{chromiumPath,
+                                      "--app=" + url,
+                                      "--user-data-dir=" + (home / "chromium").string(),
+                                      "--no-first-run",
+                                      "--no-default-browser-check",
+                                      "--password-store=basic"};
+        // Chromium refuses to run as root with its sandbox on.
+        if (::geteuid() == 0) args.push_back("--no-sandbox");
+        return args;
+    };
+    programs.push_back(std::move(chromium));
+
     // A warm-up of each fills the page cache.
-    measure({QUOVAN_TEST_EXE}, environment("app"), hubLog, dir / "app.out");
-    measure({WEBKIT_BASELINE, url}, environment("base"), hubLog, dir / "base.out");
-    for (int i = 0; i < runs; ++i) {
-        // The order flips every round, so that drift in the machine's load falls on both alike.
-        for (int k = 0; k < 2; ++k) {
-            if ((i + k) % 2 == 0) {
-                const auto s =
-                    measure({QUOVAN_TEST_EXE}, environment("app"), hubLog, dir / "app.out");
-                appLaunch.push_back(s.launchMs);
-                appPss.push_back(s.pssMiB);
-            } else {
-                const auto s =
-                    measure({WEBKIT_BASELINE, url}, environment("base"), hubLog, dir / "base.out");
-                baseLaunch.push_back(s.launchMs);
-                basePss.push_back(s.pssMiB);
-            }
+    for (auto& program : programs) {
+        if (program.missing.empty()) bench.measure(program, 0s);
+    }
+    for (int round = 0; round < rounds; ++round) {
+        // The order turns every round, so that drift in the machine's load falls on all alike.
+        for (std::size_t k = 0; k < programs.size(); ++k) {
+            auto& program = programs[(k + std::size_t(round)) % programs.size()];
+            if (!program.missing.empty()) continue;
+            if (auto sample = bench.measure(program, idle)) program.samples.push_back(*sample);
         }
     }
-    kill(hub, SIGTERM);
-    waitpid(hub, nullptr, 0);
+
+    // The app alone, for a long idle stretch: its memory, every 30 seconds.
+    std::vector<double> longPss;
+    double longCpu = 0;
+    if (longIdle.count() > 0 && programs[0].missing.empty()) {
+        const auto sample = bench.measure(programs[0], longIdle, [&](pid_t pid) {
+            const auto start = std::chrono::steady_clock::now();
+            for (auto at = start; at - start <= longIdle - 1s; at += 30s) {
+                std::this_thread::sleep_until(at);
+                longPss.push_back(double(pssOf(tree(pid))) / 1024.0);
+            }
+        });
+        if (sample) longCpu = sample->idleCpu;
+    }
+    kill(*hub, SIGTERM);
+    waitpid(*hub, nullptr, 0);
     fs::remove_all(dir);
 
-    const Spread al = spread(appLaunch), bl = spread(baseLaunch);
-    const Spread am = spread(appPss), bm = spread(basePss);
-    std::printf("runs: %d of each (median, with the range in brackets)\n", runs);
-    std::printf(
-        "launch to page loaded: app %.0f ms [%.0f-%.0f], baseline %.0f ms [%.0f-%.0f], "
-        "ratio %.2f (goal <= 1.1)\n",
-        al.median, al.low, al.high, bl.median, bl.low, bl.high, al.median / bl.median);
-    std::printf(
-        "memory (PSS, all processes): app %.1f MiB [%.1f-%.1f], baseline %.1f MiB "
-        "[%.1f-%.1f], ratio %.2f (goal <= 1.1)\n",
-        am.median, am.low, am.high, bm.median, bm.low, bm.high, am.median / bm.median);
+    std::printf("rounds: %d, idle stretch %lld s (median, with the range in brackets)\n\n", rounds,
+                static_cast<long long>(idle.count()));
+    std::printf("%-26s %22s %26s %22s\n", "program", "launch to loaded (ms)",
+                "PSS of the tree (MiB)", "idle CPU (% of a core)");
+    for (const auto& p : programs) {
+        if (p.samples.empty()) {
+            std::printf("%-26s not run: %s\n", p.name.c_str(),
+                        p.missing.empty() ? "no sample" : p.missing.c_str());
+            continue;
+        }
+        const auto l = spread(p.samples, &Sample::launchMs);
+        const auto m = spread(p.samples, &Sample::pssMiB);
+        const auto c = spread(p.samples, &Sample::idleCpu);
+        std::printf("%-26s %6.0f [%5.0f-%5.0f]     %6.1f [%6.1f-%6.1f]     %5.2f [%4.2f-%4.2f]\n",
+                    p.name.c_str(), l.median, l.low, l.high, m.median, m.low, m.high, c.median,
+                    c.low, c.high);
+    }
+    std::printf("\n");
+    const auto& app = programs[0];
+    if (app.samples.empty()) return 1;
+    const auto appLaunch = spread(app.samples, &Sample::launchMs).median;
+    const auto appPss = spread(app.samples, &Sample::pssMiB).median;
+    const auto appCpu = spread(app.samples, &Sample::idleCpu).median;
+    const auto ratios = [&](const Program& peer, const char* pssGoal, const char* launchGoal) {
+        if (peer.samples.empty()) return;
+        std::printf("app / %s: PSS %.2f (goal %s), launch %.2f (goal %s), idle CPU %+.2f points\n",
+                    peer.name.c_str(), appPss / spread(peer.samples, &Sample::pssMiB).median,
+                    pssGoal, appLaunch / spread(peer.samples, &Sample::launchMs).median, launchGoal,
+                    appCpu - spread(peer.samples, &Sample::idleCpu).median);
+    };
+    ratios(programs[1], "<= 0.65", "<= 1.0; idle CPU goal <= +0.10");
+    ratios(programs[2], "-", "< 1");
+    ratios(programs[3], "<= 0.4", "< 1");
+    if (!longPss.empty()) {
+        const double first = longPss.front(), last = longPss.back();
+        const double high = *std::max_element(longPss.begin(), longPss.end());
+        std::printf(
+            "app idle for %lld s (%zu samples, every 30 s): PSS %.1f -> %.1f MiB (highest %.1f), "
+            "growth %+.1f MiB; CPU %.2f %% of a core\n",
+            static_cast<long long>(longIdle.count()), longPss.size(), first, last, high,
+            last - first, longCpu);
+    }
     return 0;
 }
