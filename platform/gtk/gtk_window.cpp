@@ -111,6 +111,7 @@ GtkWindowImpl::GtkWindowImpl(GtkApp& app, platform::Rect contentRect, unsigned s
                                     return FALSE;
                                 }),
                                 this);
+    keys_.emplace(mainWindow());
     app_.attachWindow(this);
 }
 
@@ -124,6 +125,7 @@ GtkWindowImpl::~GtkWindowImpl() {
     configured_.disconnect();
     stateChanged_.disconnect();
     pressed_.disconnect();
+    keys_.reset();
     if (window_ != nullptr) {
         g_object_remove_weak_pointer(G_OBJECT(window_), reinterpret_cast<gpointer*>(&window_));
         gtk_widget_destroy(window_);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/gtk/gobject_ptr.h"
+#include "platform/gtk/gtk_key_order.h"
 #include "platform/ui.h"
 
 namespace quovan::gtk {
@@ -145,6 +146,7 @@ class GtkWindowImpl final : public platform::Window {
     SignalConnection configured_;
     SignalConnection stateChanged_;
     SignalConnection pressed_;
+    std::optional<PageFirstKeys> keys_;
 };
 
 // The screen of a monitor: its whole area and its work area.
