@@ -221,13 +221,10 @@ TEST_F(DesktopTest, APressInAHoleOfTheBarReachesThePage) {
     EXPECT_EQ(app.quit(), 0);
 }
 
-TEST_F(DesktopTest, APressAndDragOnTheBarMovesTheWindow) {
-    AppRun app(home, hub);
-    const auto [window, before] = showInFront();
-    ASSERT_FALSE(window.empty());
-    ASSERT_TRUE(before);
-    const Strip strip = stripOf(*before);
-
+// Presses on the page's bar of a window at `before` and drags by 100 by 80; answers whether the
+// window followed.
+bool dragOnTheBar(const std::string& window, const Geometry& before) {
+    const Strip strip = stripOf(before);
     moveMouseTo(strip.left + 60, strip.top + 20);
     xdotool({"mousedown", "1"});
     for (int step = 0; step < 10; ++step) {
@@ -235,12 +232,46 @@ TEST_F(DesktopTest, APressAndDragOnTheBarMovesTheWindow) {
         std::this_thread::sleep_for(30ms);
     }
     xdotool({"mouseup", "1"});
-    EXPECT_TRUE(waitForFrame(
+    return waitForFrame(
         window,
         [&](const Geometry& g) {
-            return std::abs(g.x - before->x - 100) <= 4 && std::abs(g.y - before->y - 80) <= 4;
+            return std::abs(g.x - before.x - 100) <= 4 && std::abs(g.y - before.y - 80) <= 4;
         },
-        5s));
+        5s);
+}
+
+TEST_F(DesktopTest, APressAndDragOnTheBarMovesTheWindow) {
+    AppRun app(home, hub);
+    const auto [window, before] = showInFront();
+    ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(before);
+    EXPECT_TRUE(dragOnTheBar(window, *before));
+    EXPECT_EQ(app.quit(), 0);
+}
+
+// The first press on the bar of an inactive window drags it; no click to activate it first.
+TEST_F(DesktopTest, ThePressThatActivatesTheWindowAlsoDragsIt) {
+    AppRun app(home, hub);
+    const auto [window, before] = showInFront();
+    ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(before);
+    // Another program's small window, active, away from the bar.
+    Background other("/usr/bin/xmessage",
+                     {"-geometry", "200x60+1230+830", "-title", "other", "other"}, {},
+                     dir.path() / "other.out");
+    std::string otherWindow;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            std::istringstream ids(
+                xdotool({"search", "--sync", "--onlyvisible", "--name", "^other$"}));
+            return static_cast<bool>(ids >> otherWindow);
+        },
+        10s));
+    xdotool({"windowactivate", "--sync", otherWindow});
+    ASSERT_TRUE(waitUntil(
+        [&] { return xdotool({"getactivewindow"}).find(window) == std::string::npos; }, 5s));
+
+    EXPECT_TRUE(dragOnTheBar(window, *before));
     EXPECT_EQ(app.quit(), 0);
 }
 
