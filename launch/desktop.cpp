@@ -11,6 +11,8 @@
 
 namespace quovan {
 
+static_assert(DESKTOP_NO_DISPLAY == QUOVAN_DESKTOP_NO_DISPLAY);
+
 namespace {
 
 std::string executableFolder() {
@@ -53,7 +55,13 @@ int startDesktop(const Settings& settings, const TestHooks& hooks, int argc, cha
         c.inside[i] = settings.INSIDE[i].c_str();
     c.panelWidth = settings.PANEL_WIDTH;
     c.openLog = hooks.openLog.empty() ? nullptr : hooks.openLog.c_str();
-    return entry(&c, argc, argv);
+    const int status = entry(&c, argc, argv);
+    if (status == DESKTOP_NO_DISPLAY) {
+        putLine(io.err,
+                "quovan-hub: no display found for the desktop face; the command words --rights, "
+                "--run, check, memos and copy work without one");
+    }
+    return status;
 }
 
 }  // namespace quovan

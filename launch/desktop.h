@@ -17,6 +17,8 @@ inline constexpr const char* DESKTOP_MODULE = "quovan-hub-desktop.so";
 
 // Exit status when the desktop face cannot be loaded: none of the command statuses.
 inline constexpr int DESKTOP_UNAVAILABLE = 69;
+// Exit status when no display can be opened: the command words still work.
+inline constexpr int DESKTOP_NO_DISPLAY = 68;
 
 // Loads the desktop module from beside the executable (or its lib folder) and runs it.
 int startDesktop(const Settings& settings, const TestHooks& hooks, int argc, char** argv, Io io);

@@ -19,6 +19,9 @@ struct QuovanDesktopSettings {
     const char* openLog;
 };
 
+// What the module answers when no display can be opened; the executable says so on stderr.
+#define QUOVAN_DESKTOP_NO_DISPLAY 68
+
 // Runs the desktop face until it quits; answers the process's exit status.
 typedef int (*QuovanDesktopMain)(const struct QuovanDesktopSettings* settings, int argc,
                                  char** argv);

@@ -37,10 +37,12 @@ LayerPanel::LayerPanel(GtkApplication* app, const char* title, std::function<voi
     gtk_container_add(GTK_CONTAINER(window_), column);
     gtk_widget_show_all(column);
     deleted_ = SignalConnection(window_, "delete-event", G_CALLBACK(onDelete), this);
+    keys_.emplace(native());
 }
 
 LayerPanel::~LayerPanel() {
     deleted_.disconnect();
+    keys_.reset();
     if (window_ != nullptr) {
         g_object_remove_weak_pointer(G_OBJECT(window_), reinterpret_cast<gpointer*>(&window_));
         gtk_widget_destroy(window_);

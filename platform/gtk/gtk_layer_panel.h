@@ -9,8 +9,10 @@
 #include <gtk/gtk.h>
 
 #include <functional>
+#include <optional>
 
 #include "platform/gtk/gobject_ptr.h"
+#include "platform/gtk/gtk_key_order.h"
 #include "platform/gtk/window_geometry.h"
 
 namespace quovan::gtk {
@@ -44,6 +46,7 @@ class LayerPanel {
     GtkWidget* body_ = nullptr;
     std::function<void()> closed_;
     SignalConnection deleted_;
+    std::optional<PageFirstKeys> keys_;
 };
 
 }  // namespace quovan::gtk

@@ -111,6 +111,7 @@ GtkWindowImpl::GtkWindowImpl(GtkApp& app, platform::Rect contentRect, unsigned s
                                     return FALSE;
                                 }),
                                 this);
+    keys_.emplace(mainWindow());
     app_.attachWindow(this);
 }
 
@@ -124,6 +125,7 @@ GtkWindowImpl::~GtkWindowImpl() {
     configured_.disconnect();
     stateChanged_.disconnect();
     pressed_.disconnect();
+    keys_.reset();
     if (window_ != nullptr) {
         g_object_remove_weak_pointer(G_OBJECT(window_), reinterpret_cast<gpointer*>(&window_));
         gtk_widget_destroy(window_);
@@ -254,6 +256,8 @@ void GtkWindowImpl::makeKeyAndOrderFront() {
     if (!shown_) {
         shown_ = true;
         showFirstTime();
+    } else if (!gtk_widget_get_visible(window_) && hiddenFrame_) {
+        mapAt(*std::exchange(hiddenFrame_, std::nullopt), true, false);
     }
     if (iconified_) gtk_window_deiconify(mainWindow());
     guint32 time = gtk_get_current_event_time();
@@ -266,23 +270,32 @@ void GtkWindowImpl::makeKeyAndOrderFront() {
     gtk_window_present_with_time(mainWindow(), time != 0 ? time : GDK_CURRENT_TIME);
 }
 
-// Some window managers maximize a large new window on their own (GNOME: over 80% of the work
-// area) when it first maps. The window maps at a smaller size and takes its frame right after,
-// so it opens at the size the app chose (or the user left it), unless that was maximized.
 void GtkWindowImpl::showFirstTime() {
     if (!intendedFrame_ || maximizeAsked_) {
         gtk_widget_show_all(window_);
         return;
     }
-    const platform::Rect f = *intendedFrame_;
+    mapAt(*intendedFrame_, intendedExactly_, true);
+}
+
+// Some window managers maximize a large window on their own (GNOME: over 80% of the work area)
+// whenever it maps, the first time or after it was hidden. The window maps at a smaller size and
+// takes its frame right after, so it shows at the size the app chose (or the user left it).
+void GtkWindowImpl::mapAt(platform::Rect f, bool exactly, bool firstTime) {
     const double header = headerHeight();
-    gtk_window_set_default_size(mainWindow(), std::max(1, px(f.width * 0.7)),
-                                std::max(1, px((f.height - header) * 0.7)));
+    const int width = std::max(1, px(f.width * 0.7));
+    const int height = std::max(1, px((f.height - header) * 0.7));
+    gtk_window_set_default_size(mainWindow(), width, height);
+    if (!firstTime) gtk_window_resize(mainWindow(), width, height);
     if (positionsKnown()) {
         gtk_window_move(mainWindow(), px(f.x + f.width * 0.15), px(f.y + f.height * 0.15));
     }
-    gtk_widget_show_all(window_);
-    placeNormal(f, intendedExactly_);
+    if (firstTime) {
+        gtk_widget_show_all(window_);
+    } else {
+        gtk_widget_show(window_);
+    }
+    placeNormal(f, exactly);
 }
 
 bool GtkWindowImpl::isVisible() const {
@@ -397,6 +410,7 @@ void GtkWindowImpl::measureChrome() {
 
 // Carries out a frame on the main window, leaving or entering the maximized state as needed.
 void GtkWindowImpl::applyFrame(platform::Rect f) {
+    hiddenFrame_.reset();  // a frame asked for while hidden is the one to come back at
     // The frame it has already (the window came back from the panel as it was): nothing to do,
     // and a maximized or tiled window stays so.
     if (sameFrame(f, visibleFrame()) && !afterUnmaximize_) return;
@@ -604,6 +618,10 @@ void GtkWindowImpl::hide() {
     if (inPanel_) {
         panel_->hide();
         return;
+    }
+    // A maximized window comes back maximized on its own; positions are known only on X11.
+    if (positionsKnown() && gtk_widget_get_mapped(window_) && !maximized_ && !iconified_) {
+        hiddenFrame_ = visibleFrame();
     }
     gtk_widget_hide(window_);
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/gtk/gobject_ptr.h"
+#include "platform/gtk/gtk_key_order.h"
 #include "platform/ui.h"
 
 namespace quovan::gtk {
@@ -82,6 +83,8 @@ class GtkWindowImpl final : public platform::Window {
     // The visible window: from the widgets' allocations where the window is mapped.
     platform::Rect visibleFrame() const;
     void showFirstTime();
+    // Shows the window at a frame, past window managers that maximize large windows as they map.
+    void mapAt(platform::Rect frame, bool exactly, bool firstTime);
     // `exactly`: the visible frame must come out as asked, border included (checked once it
     // settles); otherwise the page and header bar take the size and any border comes on top.
     void placeNormal(platform::Rect frame, bool exactly = true);
@@ -117,6 +120,8 @@ class GtkWindowImpl final : public platform::Window {
     bool intendedExactly_ = false;  // a saved frame, rather than the page's size
     // The last frame the window had while it was neither maximized nor iconified.
     std::optional<platform::Rect> normalFrame_;
+    // Where the window stood when it was hidden: GTK forgets it, and it comes back there.
+    std::optional<platform::Rect> hiddenFrame_;
     // A frame asked for while the window was maximized: placed once it no longer is.
     std::optional<platform::Rect> afterUnmaximize_;
     // Left for a frame the core asked for: the maximized frame, and the normal one under it. A
@@ -145,6 +150,7 @@ class GtkWindowImpl final : public platform::Window {
     SignalConnection configured_;
     SignalConnection stateChanged_;
     SignalConnection pressed_;
+    std::optional<PageFirstKeys> keys_;
 };
 
 // The screen of a monitor: its whole area and its work area.

@@ -2,6 +2,7 @@
 // and runs the application until it quits.
 
 #include <dlfcn.h>
+#include <gtk/gtk.h>
 
 #include <filesystem>
 #include <memory>
@@ -54,6 +55,9 @@ extern "C" __attribute__((visibility("default"))) int quovan_desktop_main(
     options.iconThemePath = iconThemePath();
 
     quovan::gtk::chooseDisplayBackend();
+    // Without a display GTK would warn and end the process on its own; the executable tells the
+    // user what still works instead. GTK stays initialised for the application below.
+    if (!gtk_init_check(nullptr, nullptr)) return QUOVAN_DESKTOP_NO_DISPLAY;
     quovan::gtk::forwardActivationToken();
     quovan::gtk::GtkPlatform platform(std::move(options));
     int status = 0;

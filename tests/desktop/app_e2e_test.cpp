@@ -294,6 +294,33 @@ TEST_F(DesktopTest, RectanglesSentFromTheirFarCornerProtectAndDragAlike) {
     EXPECT_EQ(app.quit(), 0);
 }
 
+// The first press on the bar of an inactive window drags it; no click to activate it first.
+TEST_F(DesktopTest, ThePressThatActivatesTheWindowAlsoDragsIt) {
+    AppRun app(home, hub);
+    const auto [window, before] = showInFront();
+    ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(before);
+    // Another program's small window, active, away from the bar.
+    Background other("/usr/bin/xmessage",
+                     {"-geometry", "200x60+1230+830", "-title", "other", "other"}, {},
+                     dir.path() / "other.out");
+    std::string otherWindow;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            std::istringstream ids(
+                xdotool({"search", "--sync", "--onlyvisible", "--name", "^other$"}));
+            return static_cast<bool>(ids >> otherWindow);
+        },
+        10s));
+    xdotool({"windowactivate", "--sync", otherWindow});
+    ASSERT_TRUE(waitUntil(
+        [&] { return xdotool({"getactivewindow"}).find(window) == std::string::npos; }, 5s));
+
+    const Strip strip = stripOf(*before);
+    EXPECT_TRUE(dragMoves(window, *before, {strip.left + 60, strip.top + 20}));
+    EXPECT_EQ(app.quit(), 0);
+}
+
 // The desktop's default double-click choice on a title bar is to maximize; the second click of
 // the pair must not start a second move.
 TEST_F(DesktopTest, ADoubleClickOnTheBarZoomsTheWindowAndBack) {
@@ -369,6 +396,91 @@ TEST_F(DesktopTest, EditShortcutsActOnTheFocusedFieldOfThePage) {
         if (step.event == nullptr) continue;
         EXPECT_TRUE(waitUntil([&] { return hub.eventCount(step.event) == step.times; }, 5s));
     }
+    EXPECT_EQ(app.quit(), 0);
+}
+
+// Clicks at a point of the screen until the page reports `event` once more (a click right after
+// the load may land before the page is laid out).
+bool clickUntilSeen(const Hub& hub, int x, int y, const std::string& event) {
+    const int before = hub.eventCount(event);
+    return waitUntil(
+        [&] {
+            moveMouseTo(x, y);
+            xdotool({"click", "1"});
+            return waitUntil([&] { return hub.eventCount(event) > before; }, 1s);
+        },
+        10s);
+}
+
+// As in a browser, a key goes to the page's focused element first; a menu shortcut runs only
+// for a key the page leaves uncancelled, and then once.
+TEST_F(DesktopTest, KeysReachThePageBeforeTheMenuShortcuts) {
+    AppRun app(home, hub);
+    const auto [window, full] = showInFront();
+    ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(full);
+    const Strip page = stripOf(*full);
+    const auto keydowns = [&](const std::string& keys) {
+        return hub.eventCount("keydown:" + keys);
+    };
+    const auto isFull = [&](const Geometry& g) {
+        return std::abs(g.x - full->x) <= 2 && std::abs(g.y - full->y) <= 2 &&
+               std::abs(g.width - full->width) <= 2 && std::abs(g.height - full->height) <= 2;
+    };
+
+    // The editing keys, and a shortcut that leaves the window as it is (Back without history).
+    ASSERT_TRUE(clickUntilSeen(hub, page.left + 120, page.top + 314, "note-focus"));
+    struct Key {
+        const char* pressed;  // as xdotool names it
+        const char* seen;     // as the page does
+    };
+    const Key keys[] = {
+        {"ctrl+a", "ctrl+a"},           {"ctrl+c", "ctrl+c"}, {"ctrl+x", "ctrl+x"},
+        {"ctrl+v", "ctrl+v"},           {"ctrl+z", "ctrl+z"}, {"ctrl+shift+z", "ctrl+shift+z"},
+        {"ctrl+bracketleft", "ctrl+["},
+    };
+    for (const auto& key : keys) {
+        SCOPED_TRACE(key.pressed);
+        xdotool({"key", "--clearmodifiers", key.pressed});
+        EXPECT_TRUE(waitUntil([&] { return keydowns(key.seen) == 1; }, 5s));
+    }
+
+    // The trap field cancels Ctrl+Shift+K and Ctrl+R: the page has them, the menu does not.
+    ASSERT_TRUE(clickUntilSeen(hub, page.left + 120, page.top + 364, "trap-focus"));
+    for (const char* keys : {"ctrl+shift+k", "ctrl+r"}) {
+        SCOPED_TRACE(keys);
+        xdotool({"key", "--clearmodifiers", keys});
+        EXPECT_TRUE(waitUntil([&] { return keydowns(keys) == 1; }, 5s));
+    }
+    std::this_thread::sleep_for(1s);  // a shortcut run anyway would have shown by now
+    EXPECT_EQ(hub.eventCount("collapsed"), 0);
+    EXPECT_EQ(hub.requests("/").size(), 1u);
+    const auto still = geometryOf(window);
+    ASSERT_TRUE(still);
+    EXPECT_TRUE(isFull(*still));
+
+    // Uncancelled, they are the menu's: one toggle each way, one reload.
+    ASSERT_TRUE(clickUntilSeen(hub, page.left + 120, page.top + 314, "note-focus"));
+    xdotool({"key", "--clearmodifiers", "ctrl+shift+k"});
+    EXPECT_TRUE(waitUntil([&] { return keydowns("ctrl+shift+k") == 2; }, 5s));
+    const auto isPanel = [](const Geometry& g) { return std::abs(g.width - kPanelWidth) <= 2; };
+    EXPECT_TRUE(waitForFrame(window, isPanel, 10s));
+    EXPECT_TRUE(waitUntil([&] { return hub.eventCount("collapsed") == 1; }, 5s));
+    std::this_thread::sleep_for(1s);  // a second toggle would have expanded it again
+    const auto collapsed = geometryOf(window);
+    ASSERT_TRUE(collapsed);
+    EXPECT_TRUE(isPanel(*collapsed));
+    EXPECT_EQ(hub.eventCount("collapsed"), 1);
+
+    xdotool({"key", "--clearmodifiers", "ctrl+shift+k"});
+    EXPECT_TRUE(waitUntil([&] { return keydowns("ctrl+shift+k") == 3; }, 5s));
+    EXPECT_TRUE(waitForFrame(window, isFull, 10s));
+
+    xdotool({"key", "--clearmodifiers", "ctrl+r"});
+    EXPECT_TRUE(waitUntil([&] { return hub.eventCount("loaded") == 2; }, 10s));
+    EXPECT_TRUE(waitUntil([&] { return keydowns("ctrl+r") == 2; }, 5s));
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(hub.requests("/").size(), 2u);
     EXPECT_EQ(app.quit(), 0);
 }
 

@@ -133,6 +133,29 @@ class WindowTest : public HubTest {
     // Where the desktop tells positions and honours them, the position is the app's too.
     bool positionsKept() const { return desktop.x11() && desktop.honoursPlacement(); }
 
+    // Puts what the user sees near the work area's top left corner, away from where it opened
+    // and still wholly on the screen, whatever invisible margins the window has around it: move,
+    // measure, correct (X11).
+    void moveToTheTopLeft(const Rect& shown) {
+        const Rect target{work.x + 20, work.y + std::clamp(work.height - shown.height, 0, 2), 0, 0};
+        int x = target.x, y = target.y;
+        Rect now = shown;
+        Seen seen;
+        for (int attempt = 0; attempt < 3 && !(near(now.x, target.x) && near(now.y, target.y));
+             ++attempt) {
+            ASSERT_TRUE(desktop.moveWindow(x, y));
+            waitForScreen(
+                "moved", [&](const Seen& s) { return s.window && !sameFrame(*s.window, now); }, 5s,
+                &seen);
+            ASSERT_TRUE(seen.window);
+            now = *seen.window;
+            x += target.x - now.x;
+            y += target.y - now.y;
+        }
+        ASSERT_TRUE(near(now.x, target.x) && near(now.y, target.y))
+            << "the desktop did not move the window: " << describe(now);
+    }
+
     bool isMaximized(const Seen& s) const {
         return s.window && near(s.window->x, work.x) && near(s.window->y, work.y) &&
                near(s.window->width, work.width) && near(s.window->bottom(), work.bottom());
@@ -245,26 +268,7 @@ TEST_F(WindowTest, TheVisibleFrameComesBackAtTheNextStart) {
         ASSERT_TRUE(shown.window);
         Seen seen;
         if (desktop.x11()) {
-            // Put what the user sees near the work area's top left corner, away from where it
-            // opened and still wholly on the screen, whatever invisible margins the window has
-            // around it: move, measure, correct.
-            const Rect target{work.x + 20,
-                              work.y + std::clamp(work.height - shown.window->height, 0, 2), 0, 0};
-            int x = target.x, y = target.y;
-            Rect now = *shown.window;
-            for (int attempt = 0; attempt < 3 && !(near(now.x, target.x) && near(now.y, target.y));
-                 ++attempt) {
-                ASSERT_TRUE(desktop.moveWindow(x, y));
-                waitForScreen(
-                    "moved", [&](const Seen& s) { return s.window && !sameFrame(*s.window, now); },
-                    5s, &seen);
-                ASSERT_TRUE(seen.window);
-                now = *seen.window;
-                x += target.x - now.x;
-                y += target.y - now.y;
-            }
-            ASSERT_TRUE(near(now.x, target.x) && near(now.y, target.y))
-                << "the desktop did not move the window: " << describe(now);
+            ASSERT_NO_FATAL_FAILURE(moveToTheTopLeft(*shown.window));
         } else if (desktop.canMaximize()) {
             if (!isMaximized(shown)) {
                 ASSERT_TRUE(desktop.maximize(*shown.page));
@@ -305,6 +309,53 @@ TEST_F(WindowTest, TheVisibleFrameComesBackAtTheNextStart) {
             << frames;
     }
     EXPECT_EQ(second->quit(), 0);
+}
+
+// GTK forgets where a hidden window stood: closed or hidden, the window comes back at the frame
+// it had (its size, where the desktop does not tell positions), not centred again.
+TEST_F(WindowTest, AClosedOrHiddenWindowComesBackWhereItWas) {
+    auto app = start();
+    const Seen shown = waitForWindow("shown");
+    ASSERT_TRUE(shown.window);
+    if (desktop.x11()) {
+        ASSERT_NO_FATAL_FAILURE(moveToTheTopLeft(*shown.window));
+    }
+    std::this_thread::sleep_for(800ms);  // the app looks at its frame once moves settle
+    const Seen before = waitForWindow("placed");
+    ASSERT_TRUE(before.window);
+
+    struct Case {
+        std::string name;
+        std::string action;  // the menu's: performClose (Ctrl+W, the close button) or hide
+        bool secondLaunch;   // else the status item
+    };
+    const Case cases[] = {
+        {"close-status-item", "performClose", false},
+        {"hide-status-item", "hide", false},
+        {"close-second-launch", "performClose", true},
+        {"hide-second-launch", "hide", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(desktop.activateAction(c.action));
+        ASSERT_TRUE(waitForNoPage(c.name + "-away"));
+        if (c.secondLaunch) {
+            AppRun second(home, hub, "second", desktop.backendEnvironment());
+            EXPECT_EQ(second.process().waitExit(15s), 0) << "the second launch did not hand over";
+        } else {
+            clickStatusItem(app->process().pid());
+        }
+        Seen back;
+        EXPECT_TRUE(waitForScreen(
+            c.name + "-back",
+            [&](const Seen& s) {
+                return s.window && (positionsKept() ? sameFrame(*s.window, *before.window)
+                                                    : sameSize(*s.window, *before.window));
+            },
+            15s, &back))
+            << describe(back.window) << " instead of " << describe(before.window);
+    }
+    EXPECT_EQ(app->quit(), 0);
 }
 
 TEST_F(WindowTest, ReopeningBringsTheWindowInFrontOfAnotherOne) {

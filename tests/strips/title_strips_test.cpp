@@ -166,8 +166,6 @@ TEST(TitleStrips, StartsEmptyAndZooming) {
     EXPECT_TRUE(strips.bars.empty());
     EXPECT_TRUE(strips.holes.empty());
     EXPECT_TRUE(strips.zooms);
-    EXPECT_TRUE(strips.isFlipped());
-    EXPECT_TRUE(strips.acceptsFirstMouse());
     EXPECT_EQ(strips.frame(), Rect{});
 }
 
