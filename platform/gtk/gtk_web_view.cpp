@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "platform/gtk/gpu_choice.h"
 #include "platform/gtk/gtk_web_signals.h"
 #include "platform/gtk/gtk_window.h"
 
@@ -30,14 +29,14 @@ GObjectPtr<WebKitWebsiteDataManager> makeDataManager(bool persistent,
 }  // namespace
 
 GtkWebViewImpl::GtkWebViewImpl(const platform::WebViewConfiguration& configuration,
-                               const WebDataFolders& folders) {
+                               const WebDataFolders& folders, bool softwareRendering) {
     auto manager = makeDataManager(configuration.persistentDataStore, folders);
     context_ = GObjectPtr<WebKitWebContext>(
         webkit_web_context_new_with_website_data_manager(manager.get()));
     contentManager_ = GObjectPtr<WebKitUserContentManager>(webkit_user_content_manager_new());
     GObjectPtr<WebKitSettings> settings(webkit_settings_new());
     webkit_settings_set_enable_fullscreen(settings.get(), configuration.elementFullscreenEnabled);
-    if (accelerationFor(readGpuFacts()) == Acceleration::never) {
+    if (softwareRendering) {
         webkit_settings_set_hardware_acceleration_policy(settings.get(),
                                                          WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     }

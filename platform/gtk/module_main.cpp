@@ -11,6 +11,7 @@
 #include "launch/settings.h"
 #include "launch/url.h"
 #include "platform/desktop_entry.h"
+#include "platform/gtk/gpu_choice.h"
 #include "platform/gtk/gtk_display_choice.h"
 #include "platform/gtk/gtk_platform.h"
 #include "shell/app.h"
@@ -53,6 +54,9 @@ extern "C" __attribute__((visibility("default"))) int quovan_desktop_main(
     quovan::gtk::BackendOptions options;
     options.openLog = c->openLog != nullptr ? c->openLog : "";
     options.iconThemePath = iconThemePath();
+    // Decided once, from the kernel's view of the machine: no GL context is made for it.
+    options.softwareRendering = quovan::gtk::accelerationFor(quovan::gtk::readGpuFacts()) ==
+                                quovan::gtk::Acceleration::never;
 
     quovan::gtk::chooseDisplayBackend();
     // Without a display GTK would warn and end the process on its own; the executable tells the
