@@ -51,6 +51,12 @@ bool waitForFrame(const std::string& window, const std::function<bool(const Geom
         limit);
 }
 
+// Two frames that agree within the 2 pixels a window manager may round by.
+bool sameFrame(const Geometry& a, const Geometry& b) {
+    return std::abs(a.x - b.x) <= 2 && std::abs(a.y - b.y) <= 2 &&
+           std::abs(a.width - b.width) <= 2 && std::abs(a.height - b.height) <= 2;
+}
+
 struct Shown {
     std::string window;             // empty if it never showed
     std::optional<Geometry> frame;  // where it stood once in front
@@ -208,12 +214,7 @@ TEST_F(DesktopTest, CtrlShiftKTurnsTheWindowIntoThePanelAndBack) {
 
     xdotool({"key", "--clearmodifiers", "ctrl+shift+k"});
     EXPECT_TRUE(waitForFrame(
-        window,
-        [&](const Geometry& g) {
-            return std::abs(g.x - full->x) <= 2 && std::abs(g.y - full->y) <= 2 &&
-                   std::abs(g.width - full->width) <= 2 && std::abs(g.height - full->height) <= 2;
-        },
-        10s));
+        window, [&](const Geometry& g) { return sameFrame(g, *full); }, 10s));
     // Expanding sends nothing to the page.
     std::this_thread::sleep_for(1s);
     EXPECT_EQ(hub.eventCount("collapsed"), 1);
@@ -423,10 +424,7 @@ TEST_F(DesktopTest, KeysReachThePageBeforeTheMenuShortcuts) {
     const auto keydowns = [&](const std::string& keys) {
         return hub.eventCount("keydown:" + keys);
     };
-    const auto isFull = [&](const Geometry& g) {
-        return std::abs(g.x - full->x) <= 2 && std::abs(g.y - full->y) <= 2 &&
-               std::abs(g.width - full->width) <= 2 && std::abs(g.height - full->height) <= 2;
-    };
+    const auto isFull = [&](const Geometry& g) { return sameFrame(g, *full); };
 
     // The editing keys, and a shortcut that leaves the window as it is (Back without history).
     ASSERT_TRUE(clickUntilSeen(hub, page.left + 120, page.top + 314, "note-focus"));
@@ -520,12 +518,9 @@ TEST_F(DesktopTest, CookiesAndTheFrameSurviveARestart) {
     EXPECT_EQ(pages.back()["cookie"], session);
     // The window maps first and then takes its saved frame, once the window manager has
     // answered; the frame it comes to rest at is the one that counts.
-    const auto near = [&](const Geometry& g) {
-        return std::abs(g.x - moved.x) <= 2 && std::abs(g.y - moved.y) <= 2 &&
-               std::abs(g.width - moved.width) <= 2 && std::abs(g.height - moved.height) <= 2;
-    };
     Geometry g;
-    EXPECT_TRUE(waitForFrame(window, near, 5s, &g))
+    EXPECT_TRUE(waitForFrame(
+        window, [&](const Geometry& at) { return sameFrame(at, moved); }, 5s, &g))
         << g.x << "," << g.y << " " << g.width << "x" << g.height << "\n"
         << readFile(home / "state/quovan-hub/window-frames.ini");
     EXPECT_EQ(second.quit(), 0);
