@@ -269,6 +269,21 @@ std::string executable(const char* path, std::string& missing) {
     return path;
 }
 
+// WebKit processes of other programs running now: they share the same libraries, which lowers
+// every measured program's proportional share.
+int strangers() {
+    int n = 0;
+    if (DIR* proc = opendir("/proc")) {
+        while (dirent* entry = readdir(proc)) {
+            if (std::atoi(entry->d_name) <= 0) continue;
+            const std::string name = readAll(fs::path("/proc") / entry->d_name / "comm");
+            if (name.rfind("WebKit", 0) == 0) ++n;
+        }
+        closedir(proc);
+    }
+    return n;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -299,6 +314,12 @@ int main(int argc, char** argv) {
     Bench bench(dir, "http://127.0.0.1:" + std::to_string(port) + "/?poll=60000");
     const std::string url = bench.url();
 
+    if (const int n = strangers(); n > 0) {
+        std::printf(
+            "warning: %d WebKit processes of other programs are running; PSS figures will "
+            "be low and uneven\n",
+            n);
+    }
     std::vector<Program> programs;
     programs.push_back(
         {"app", [](const fs::path&) { return std::vector<std::string>{QUOVAN_TEST_EXE}; }, {}, {}});
