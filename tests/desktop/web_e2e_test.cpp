@@ -139,10 +139,21 @@ TEST_F(WebE2eTest, WindowOpenToAnInsideHostReplacesThePage) {
     EXPECT_TRUE(opened().empty());
 }
 
-TEST_F(WebE2eTest, AMailtoLinkGoesToTheSystem) {
-    ASSERT_NO_FATAL_FAILURE(launchAndClick("/web/links.html?mode=mail", "links-loaded-mail"));
-    ASSERT_TRUE(waitUntil([&] { return !opened().empty(); }));
-    EXPECT_EQ(opened(), std::vector<std::string>{"mailto:someone@example.com"});
+TEST_F(WebE2eTest, AMailtoLinkGoesToTheSystemWithItsMailFieldsOnly) {
+    const std::vector<std::pair<std::string, std::string>> rows = {
+        {"mail", "mailto:someone@example.com"},
+        // The file it asks to attach never reaches the mail client; an encoded "&" is text.
+        {"mail-attach", "mailto:someone@example.com?subject=Hi&body=x%26attach%3Dy"},
+    };
+    for (const auto& [mode, expected] : rows) {
+        SCOPED_TRACE(mode);
+        ASSERT_NO_FATAL_FAILURE(
+            launchAndClick("/web/links.html?mode=" + mode, "links-loaded-" + mode));
+        ASSERT_TRUE(waitUntil([&] { return !opened().empty(); }));
+        EXPECT_EQ(opened(), std::vector<std::string>{expected});
+        app_->stop(SIGTERM, 5s);
+        fs::remove(openLog());
+    }
 }
 
 TEST_F(WebE2eTest, AnAttachmentLandsInDownloadsUnderAFreeName) {
