@@ -52,6 +52,7 @@ platform::NavigationAction actionOf(WebKitNavigationAction* native, bool newWind
         if (const char* uri = webkit_uri_request_get_uri(request); uri != nullptr && *uri) {
             action.url = uri;
         }
+        action.request = std::make_shared<NativeActionRequest>(request);
     }
     action.navigationType = navigationTypeOf(webkit_navigation_action_get_navigation_type(native));
     if (!newWindow) {

@@ -16,6 +16,14 @@
 
 namespace quovan::gtk {
 
+// WebKit's request behind a navigation action, kept whole (method, body, headers) so that the web
+// view can load it as it is.
+struct NativeActionRequest final : platform::ActionRequest {
+    explicit NativeActionRequest(WebKitURIRequest* request)
+        : request(GObjectPtr<WebKitURIRequest>::retain(request)) {}
+    GObjectPtr<WebKitURIRequest> request;
+};
+
 class WebSignals {
   public:
     WebSignals(WebKitWebView* view, WebKitUserContentManager* contentManager,

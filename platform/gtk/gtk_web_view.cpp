@@ -96,6 +96,14 @@ void GtkWebViewImpl::loadRequest(const platform::UrlRequest& request) {
     webkit_web_view_load_request(view_.get(), native.get());
 }
 
+void GtkWebViewImpl::loadActionRequest(const platform::NavigationAction& action) {
+    if (const auto* own = dynamic_cast<const NativeActionRequest*>(action.request.get())) {
+        webkit_web_view_load_request(view_.get(), own->request.get());
+    } else if (action.url) {
+        loadRequest(platform::UrlRequest{*action.url});
+    }
+}
+
 void GtkWebViewImpl::reload() {
     webkit_web_view_reload(native());
 }

@@ -38,6 +38,7 @@ class GtkWebViewImpl final : public platform::WebView {
     void addSubview(platform::Overlay& overlay, platform::Rect frame,
                     unsigned autoresizingMask) override;
     void loadRequest(const platform::UrlRequest& request) override;
+    void loadActionRequest(const platform::NavigationAction& action) override;
     void reload() override;
     bool canGoBack() const override;
     void goBack() override;

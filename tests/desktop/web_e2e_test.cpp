@@ -139,6 +139,20 @@ TEST_F(WebE2eTest, WindowOpenToAnInsideHostReplacesThePage) {
     EXPECT_TRUE(opened().empty());
 }
 
+TEST_F(WebE2eTest, APostFormToANewWindowOnTheHubArrivesAsAPostAndReplacesThePage) {
+    ASSERT_NO_FATAL_FAILURE(launchAndClick("/web/postform.html", "postform-loaded"));
+    EXPECT_TRUE(waitFor("post-/web/landing.html-note=hello+world"))
+        << "the new window's request keeps its method and body";
+    EXPECT_TRUE(waitFor("landing-127.0.0.1-postform"));
+    for (const auto& record : hub_->records()) {
+        EXPECT_FALSE(record.value("kind", "") == "request" &&
+                     record.value("method", "") != "POST" &&
+                     record.value("path", "") == "/web/landing.html")
+            << "never loaded again without its body";
+    }
+    EXPECT_TRUE(opened().empty());
+}
+
 TEST_F(WebE2eTest, AMailtoLinkGoesToTheSystemWithItsMailFieldsOnly) {
     const std::vector<std::pair<std::string, std::string>> rows = {
         {"mail", "mailto:someone@example.com"},
