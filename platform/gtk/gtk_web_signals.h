@@ -6,7 +6,6 @@
 
 #include <webkit2/webkit2.h>
 
-#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,17 +48,15 @@ class WebSignals {
                                  gpointer self);
     static void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer self);
 
-    // Links activated in embedded frames or asking to be downloaded, told by the web-process
-    // extension just before their navigation is asked about; each is used once, while fresh.
+    // The last link activation the web-process extension told, in any frame: the frame its
+    // target names and whether it asks to be downloaded. Each activation replaces the one before,
+    // and the next link-activated navigation takes it, whatever its URL.
     struct LinkNote {
         std::string url;
-        bool isMainFrame = true;
+        bool targetIsMainFrame = true;
         bool download = false;
-        gint64 time = 0;
     };
-    std::optional<LinkNote> takeLinkNote(const std::string& url);
-
-    std::deque<LinkNote> linkNotes_;
+    std::optional<LinkNote> linkNote_;
     WebKitWebView* view_;
     platform::NavigationDelegate* navigation_ = nullptr;
     platform::UIDelegate* ui_ = nullptr;

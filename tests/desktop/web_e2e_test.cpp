@@ -127,6 +127,82 @@ TEST_F(WebE2eTest, AClickOnAnOutsideLinkInsideAnEmbeddedFrameLoadsInTheFrame) {
     EXPECT_TRUE(opened().empty());
 }
 
+TEST_F(WebE2eTest, AClickCancelledInAFrameDoesNotLendItsFrameToTheNextClick) {
+    launch("/web/prevented.html");
+    ASSERT_TRUE(waitFor("prevented-loaded"));
+    // The embedded frame's link, which its own script cancels, then the main frame's link to the
+    // same address.
+    ASSERT_EQ(xdotool({"mousemove", "--window", window_, "960", "420", "click", "1"}).status, 0);
+    ASSERT_TRUE(waitFor("frame-click-prevented"));
+    ASSERT_EQ(xdotool({"mousemove", "--window", window_, "320", "420", "click", "1"}).status, 0);
+    const std::string expected =
+        "http://localhost:" + std::to_string(hub_->port()) + "/web/landing.html?from=prevented";
+    ASSERT_TRUE(waitUntil([&] { return !opened().empty(); }));
+    EXPECT_EQ(opened(), std::vector<std::string>{expected});
+    std::this_thread::sleep_for(1s);
+    EXPECT_FALSE(saw("landing-localhost-prevented")) << "the page stays where it was";
+}
+
+// A link's target names the frame it loads in; only a link aimed at the main frame (or at a new
+// window) of another host goes to the system.
+struct TargetRow {
+    const char* name;   // also the landing page's `from`
+    const char* query;  // what target.html builds
+    enum Outcome { opensOutside, landsInFrame, landsOnTop } outcome;
+    const char* host = "localhost";
+};
+
+void PrintTo(const TargetRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class LinkTargetTest : public WebE2eTest, public ::testing::WithParamInterface<TargetRow> {};
+
+TEST_P(LinkTargetTest, LandsWhereTheLinksTargetPoints) {
+    const auto& row = GetParam();
+    const std::string from = row.name, host = row.host;
+    ASSERT_NO_FATAL_FAILURE(
+        launchAndClick("/web/target.html?from=" + from + "&" + row.query, "target-loaded-" + from));
+    if (row.outcome == TargetRow::opensOutside) {
+        const std::string expected = "http://" + host + ":" + std::to_string(hub_->port()) +
+                                     "/web/landing.html?from=" + from;
+        ASSERT_TRUE(waitUntil([&] { return !opened().empty(); }));
+        EXPECT_EQ(opened(), std::vector<std::string>{expected});
+        std::this_thread::sleep_for(1s);
+        EXPECT_FALSE(saw("landing-" + host + "-" + from)) << "the page stays where it was";
+    } else {
+        const auto where = row.outcome == TargetRow::landsInFrame ? "-frame" : "-top";
+        EXPECT_TRUE(waitFor("landing-" + host + "-" + from + where));
+        EXPECT_TRUE(opened().empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, LinkTargetTest,
+    ::testing::Values(
+        TargetRow{"MainLinkToANamedFrame", "target=inner&inner=1", TargetRow::landsInFrame},
+        TargetRow{"MainLinkToANamedFrameOnTheHubsHost", "target=inner&inner=1&host=127.0.0.1",
+                  TargetRow::landsInFrame, "127.0.0.1"},
+        TargetRow{"FrameLinkToASiblingFrame", "depth=1&target=inner&inner=1",
+                  TargetRow::landsInFrame},
+        TargetRow{"FrameLinkToTop", "depth=1&target=_top", TargetRow::opensOutside},
+        TargetRow{"FrameLinkToTopInCapitals", "depth=1&target=_TOP", TargetRow::opensOutside},
+        TargetRow{"FrameLinkToTopThroughBaseTarget", "depth=1&target=_top&base=1",
+                  TargetRow::opensOutside},
+        TargetRow{"FrameLinkToItsParentTheMainFrame", "depth=1&target=_parent",
+                  TargetRow::opensOutside},
+        TargetRow{"NestedFrameLinkToItsParentFrame", "depth=2&target=_parent",
+                  TargetRow::landsInFrame},
+        TargetRow{"FrameLinkToSelf", "depth=1&target=_self", TargetRow::landsInFrame},
+        TargetRow{"MainLinkToSelf", "target=_self", TargetRow::opensOutside},
+        TargetRow{"FrameLinkToTheMainFramesOwnName", "depth=1&target=home&topname=home",
+                  TargetRow::opensOutside},
+        // No frame bears the name: a new window is asked for.
+        TargetRow{"MainLinkToAFrameNoneBears", "target=nowhere", TargetRow::opensOutside},
+        TargetRow{"MainLinkToAFrameNoneBearsOnTheHubsHost", "target=nowhere&host=127.0.0.1",
+                  TargetRow::landsOnTop, "127.0.0.1"}),
+    [](const ::testing::TestParamInfo<TargetRow>& info) { return std::string(info.param.name); });
+
 TEST_F(WebE2eTest, AScriptNavigationToTheOtherHostStaysInTheView) {
     launch("/web/links.html?mode=script");
     EXPECT_TRUE(waitFor("landing-localhost-script"));
