@@ -53,6 +53,7 @@ int startDesktop(const Settings& settings, const TestHooks& hooks, int argc, cha
         c.inside[i] = settings.INSIDE[i].c_str();
     c.panelWidth = settings.PANEL_WIDTH;
     c.openLog = hooks.openLog.empty() ? nullptr : hooks.openLog.c_str();
+    c.mockCaptureDevices = hooks.mockCaptureDevices ? 1 : 0;
     return entry(&c, argc, argv);
 }
 

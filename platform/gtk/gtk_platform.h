@@ -15,8 +15,9 @@
 namespace quovan::gtk {
 
 struct BackendOptions {
-    std::string openLog;        // test builds: record URLs here instead of opening them
-    std::string iconThemePath;  // where our own icons are, if not in the system theme
+    std::string openLog;              // test builds: record URLs here instead of opening them
+    std::string iconThemePath;        // where our own icons are, if not in the system theme
+    bool mockCaptureDevices = false;  // test builds: the engine's stand-in camera and microphone
 };
 
 class GtkPlatform final : public platform::Platform {

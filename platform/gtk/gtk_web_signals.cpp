@@ -166,11 +166,11 @@ gboolean WebSignals::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decisi
     return TRUE;
 }
 
-void WebSignals::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+void WebSignals::onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
     auto* signals = static_cast<WebSignals*>(self);
-    if (event == WEBKIT_LOAD_COMMITTED && signals->navigation_ != nullptr) {
-        signals->navigation_->didCommitNavigation();
-    }
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    signals->committedHost_ = hostOf(webkit_web_view_get_uri(view));
+    if (signals->navigation_ != nullptr) signals->navigation_->didCommitNavigation();
 }
 
 // Never a second view: the delegate may load the request in the one there is.
@@ -277,8 +277,9 @@ gboolean WebSignals::onPermission(WebKitWebView* view, WebKitPermissionRequest* 
     const bool audio = webkit_user_media_permission_is_for_audio_device(media);
     if (!video && !audio) return FALSE;  // screen sharing: not ours to answer
     // WebKitGTK does not name the requesting origin. A frame can reach the camera or the
-    // microphone only when the page delegates them to it, so the page's host answers for it.
-    const auto host = hostOf(webkit_web_view_get_uri(view));
+    // microphone only when the page delegates them to it, so the host of the page showing answers
+    // for it: the committed one, not the view's address, which turns to a new load's at once.
+    const auto host = signals->committedHost_;
     switch (signals->ui_->requestMediaCapturePermission(platform::FrameInfo{true, host})) {
         case platform::PermissionDecision::grant:
             webkit_permission_request_allow(request);

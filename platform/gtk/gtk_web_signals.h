@@ -38,7 +38,7 @@ class WebSignals {
   private:
     static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self);
-    static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+    static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
     static GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer self);
     static void onInitializeExtensions(WebKitWebContext* context, gpointer self);
     static gboolean onUserMessage(WebKitWebView*, WebKitUserMessage* message, gpointer self);
@@ -57,6 +57,8 @@ class WebSignals {
         bool download = false;
     };
     std::optional<LinkNote> linkNote_;
+    // The host of the page on screen, from its commit on.
+    std::optional<std::string> committedHost_;
     WebKitWebView* view_;
     platform::NavigationDelegate* navigation_ = nullptr;
     platform::UIDelegate* ui_ = nullptr;

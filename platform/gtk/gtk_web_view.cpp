@@ -29,13 +29,14 @@ GObjectPtr<WebKitWebsiteDataManager> makeDataManager(bool persistent,
 }  // namespace
 
 GtkWebViewImpl::GtkWebViewImpl(const platform::WebViewConfiguration& configuration,
-                               const WebDataFolders& folders) {
+                               const WebDataFolders& folders, bool mockCaptureDevices) {
     auto manager = makeDataManager(configuration.persistentDataStore, folders);
     context_ = GObjectPtr<WebKitWebContext>(
         webkit_web_context_new_with_website_data_manager(manager.get()));
     contentManager_ = GObjectPtr<WebKitUserContentManager>(webkit_user_content_manager_new());
     GObjectPtr<WebKitSettings> settings(webkit_settings_new());
     webkit_settings_set_enable_fullscreen(settings.get(), configuration.elementFullscreenEnabled);
+    if (mockCaptureDevices) webkit_settings_set_enable_mock_capture_devices(settings.get(), TRUE);
     view_ = GObjectPtr<WebKitWebView>::sink(WEBKIT_WEB_VIEW(
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager",
                      contentManager_.get(), "settings", settings.get(), nullptr)));

@@ -25,7 +25,7 @@ struct WebDataFolders {
 class GtkWebViewImpl final : public platform::WebView {
   public:
     GtkWebViewImpl(const platform::WebViewConfiguration& configuration,
-                   const WebDataFolders& folders);
+                   const WebDataFolders& folders, bool mockCaptureDevices = false);
     ~GtkWebViewImpl() override;
     GtkWebViewImpl(const GtkWebViewImpl&) = delete;
     GtkWebViewImpl& operator=(const GtkWebViewImpl&) = delete;

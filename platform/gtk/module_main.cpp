@@ -51,6 +51,7 @@ extern "C" __attribute__((visibility("default"))) int quovan_desktop_main(
 
     quovan::gtk::BackendOptions options;
     options.openLog = c->openLog != nullptr ? c->openLog : "";
+    options.mockCaptureDevices = c->mockCaptureDevices != 0;
     options.iconThemePath = iconThemePath();
 
     quovan::gtk::chooseDisplayBackend();

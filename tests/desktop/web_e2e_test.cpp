@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -64,8 +65,10 @@ class WebE2eTest : public ::testing::Test {
 
     // Starts the app on `path` of the hub and waits for its window.
     void launch(const std::string& path) {
-        app_.emplace(QUOVAN_TEST_EXE, std::vector<std::string>{},
-                     test::desktop::appEnvironment(home_, hubUrl(path)), dir_.path() / "app.out");
+        auto environment = test::desktop::appEnvironment(home_, hubUrl(path));
+        environment["QUOVAN_TEST_MOCK_CAPTURE"] = "1";  // a camera to ask for
+        app_.emplace(QUOVAN_TEST_EXE, std::vector<std::string>{}, environment,
+                     dir_.path() / "app.out");
         // Searched again until found: a window of an earlier test that goes away during a
         // search makes xdotool fail.
         test::Outcome found;
@@ -89,6 +92,13 @@ class WebE2eTest : public ::testing::Test {
     void clickMiddle() {
         ASSERT_EQ(xdotool({"mousemove", "--window", window_, "640", "420", "click", "1"}).status,
                   0);
+    }
+
+    // The app's windows on screen: the main window, and a dialog while one asks.
+    int visibleWindows() const {
+        const auto found =
+            xdotool({"search", "--onlyvisible", "--pid", std::to_string(app_->pid())}).out;
+        return int(std::count(found.begin(), found.end(), '\n'));
     }
 
     void key(const std::string& name) { ASSERT_EQ(xdotool({"key", name}).status, 0); }
@@ -305,6 +315,23 @@ TEST_F(WebE2eTest, AMessageFromTheMainFrameOfAnotherHostIsIgnored) {
     std::this_thread::sleep_for(500ms);
     clickMiddle();
     EXPECT_TRUE(waitFor("page-press-localhost-1"));
+}
+
+// The camera goes without a question to the hub's page on screen, and only after the user's
+// answer to another host's page, also right after a page of the hub.
+TEST_F(WebE2eTest, TheCameraIsGrantedToTheHubsPageOnScreenOnly) {
+    ASSERT_NO_FATAL_FAILURE(launchAndClick("/web/media.html", "media-loaded-127.0.0.1"));
+    EXPECT_TRUE(waitFor("camera-granted-127.0.0.1"));
+    EXPECT_EQ(visibleWindows(), 1) << "no question";
+    app_->stop(SIGTERM, 5s);
+
+    ASSERT_NO_FATAL_FAILURE(launchAndClick("/web/links.html?mode=script&path=/web/media.html",
+                                           "media-loaded-localhost"));
+    ASSERT_TRUE(
+        waitUntil([&] { return visibleWindows() >= 2 || saw("camera-granted-localhost"); }));
+    EXPECT_FALSE(saw("camera-granted-localhost"));
+    key("Escape");  // "Don't Allow"
+    EXPECT_TRUE(waitFor("camera-refused-localhost-NotAllowedError"));
 }
 
 TEST_F(WebE2eTest, AlertAndConfirmAnswerThePageAsTheUserAnswers) {
