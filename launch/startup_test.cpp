@@ -3,6 +3,7 @@
 // gives the page stand-in camera and microphone devices.
 
 #include <cstdlib>
+#include <string_view>
 
 #include "launch/startup.h"
 
