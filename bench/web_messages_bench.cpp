@@ -26,6 +26,7 @@ class StillWebView : public WebView {
     Rect bounds() const override { return {0, 0, 1280, 792}; }
     void addSubview(Overlay&, Rect, unsigned) override {}
     void loadRequest(const UrlRequest&) override {}
+    void loadActionRequest(const NavigationAction&) override {}
     void reload() override {}
     bool canGoBack() const override { return false; }
     void goBack() override {}

@@ -55,6 +55,7 @@ int startDesktop(const Settings& settings, const TestHooks& hooks, int argc, cha
         c.inside[i] = settings.INSIDE[i].c_str();
     c.panelWidth = settings.PANEL_WIDTH;
     c.openLog = hooks.openLog.empty() ? nullptr : hooks.openLog.c_str();
+    c.mockCaptureDevices = hooks.mockCaptureDevices ? 1 : 0;
     const int status = entry(&c, argc, argv);
     if (status == DESKTOP_NO_DISPLAY) {
         putLine(io.err,

@@ -10,6 +10,7 @@ namespace quovan {
 // Test-build additions to the settings; empty in the shipped executable.
 struct TestHooks {
     std::string openLog;
+    bool mockCaptureDevices = false;  // camera and microphone are the engine's stand-ins
 };
 
 // The file name of the desktop module, which only the desktop path loads.

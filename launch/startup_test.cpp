@@ -1,7 +1,9 @@
 // Test executable only: QUOVAN_TEST_HUB points the app at a local hub (http allowed), and
-// QUOVAN_TEST_OPEN_LOG records the URLs it would hand to the system.
+// QUOVAN_TEST_OPEN_LOG records the URLs it would hand to the system, and QUOVAN_TEST_MOCK_CAPTURE=1
+// gives the page stand-in camera and microphone devices.
 
 #include <cstdlib>
+#include <string_view>
 
 #include "launch/startup.h"
 
@@ -17,6 +19,9 @@ std::optional<Settings> startupSettings(std::string_view builtInHub, std::string
 TestHooks startupHooks() {
     TestHooks hooks;
     if (const char* log = std::getenv("QUOVAN_TEST_OPEN_LOG")) hooks.openLog = log;
+    if (const char* mock = std::getenv("QUOVAN_TEST_MOCK_CAPTURE")) {
+        hooks.mockCaptureDevices = std::string_view(mock) == "1";
+    }
     return hooks;
 }
 

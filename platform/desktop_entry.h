@@ -5,7 +5,7 @@
 
 extern "C" {
 
-#define QUOVAN_DESKTOP_ABI 1
+#define QUOVAN_DESKTOP_ABI 2
 #define QUOVAN_DESKTOP_ENTRY "quovan_desktop_main"
 
 struct QuovanDesktopSettings {
@@ -17,6 +17,9 @@ struct QuovanDesktopSettings {
     // Test builds only (null in the shipped executable): a file that records the URLs the app
     // would hand to the system instead of opening them.
     const char* openLog;
+    // Test builds only (0 in the shipped executable): the engine's stand-in camera and microphone,
+    // so that a page's request for them can be answered on a machine without any.
+    int mockCaptureDevices;
 };
 
 // What the module answers when no display can be opened; the executable says so on stderr.

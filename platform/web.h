@@ -3,6 +3,7 @@
 // before they reach the core.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,10 +31,18 @@ enum class NavigationType {
     other
 };
 
+// The engine's own request behind a navigation action, with its method, body and headers. The
+// core never looks inside; it only hands it back to the web view to load (loadActionRequest).
+class ActionRequest {
+  public:
+    virtual ~ActionRequest() = default;
+};
+
 struct NavigationAction {
     bool shouldPerformDownload = false;
-    std::optional<std::string> url;        // the request's URL, when it has one
-    std::optional<FrameInfo> targetFrame;  // absent when a new window is asked for
+    std::optional<std::string> url;                // the request's URL, when it has one
+    std::shared_ptr<const ActionRequest> request;  // absent when the engine gave none
+    std::optional<FrameInfo> targetFrame;          // absent when a new window is asked for
     NavigationType navigationType = NavigationType::other;
 };
 
@@ -118,6 +127,9 @@ class WebView {
     // Lays a transparent overlay over the page; `autoresizingMask` 18 makes it follow the view.
     virtual void addSubview(Overlay& overlay, Rect frame, unsigned autoresizingMask) = 0;
     virtual void loadRequest(const UrlRequest& request) = 0;
+    // Loads the request the action carries unchanged (a form's POST stays a POST with its body);
+    // an action without one loads its URL.
+    virtual void loadActionRequest(const NavigationAction& action) = 0;
     virtual void reload() = 0;
     virtual bool canGoBack() const = 0;
     virtual void goBack() = 0;

@@ -27,7 +27,7 @@ void App::createWebView(const platform::NavigationAction& action) {
         case web::NewWindowDecision::Kind::nothing:
             break;
         case web::NewWindowDecision::Kind::loadHere:
-            if (web) web->loadRequest(platform::UrlRequest{decision.url});
+            if (web) web->loadActionRequest(action);
             break;
         case web::NewWindowDecision::Kind::handToSystem:
             platform_.openUrl(decision.url);

@@ -1,5 +1,7 @@
 #include "web/policy.h"
 
+#include <algorithm>
+
 namespace quovan::web {
 
 using platform::NavigationActionPolicy;
@@ -14,6 +16,25 @@ std::optional<Url> requestUrl(const platform::NavigationAction& action) {
 
 bool isMailOrPhone(const Url& url) {
     return url.scheme == "mailto" || url.scheme == "tel";
+}
+
+bool isMailField(std::string_view name) {
+    static constexpr std::string_view kFields[] = {"to",      "cc",   "bcc",
+                                                   "subject", "body", "in-reply-to"};
+    for (const auto field : kFields) {
+        if (name.size() == field.size() &&
+            std::equal(name.begin(), name.end(), field.begin(), [](char a, char b) {
+                return (a >= 'A' && a <= 'Z' ? char(a - 'A' + 'a') : a) == b;
+            })) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The URL text as it may go to the system.
+std::string systemUrl(const Url& url) {
+    return url.scheme == "mailto" ? mailFieldsOnly(url.text) : url.text;
 }
 
 // Cuts `name` to `maxBytes`, keeping a short extension and never splitting a UTF-8 sequence.
@@ -31,6 +52,26 @@ std::string fitName(const std::string& name, std::size_t maxBytes) {
 
 }  // namespace
 
+std::string mailFieldsOnly(std::string_view mailto) {
+    // No fragment: a mailto: URL has none, and a client might read one as more fields.
+    mailto = mailto.substr(0, mailto.find('#'));
+    const auto question = mailto.find('?');
+    std::string out(mailto.substr(0, question));
+    if (question == std::string_view::npos) return out;
+    std::string_view query = mailto.substr(question + 1);
+    char separator = '?';
+    while (!query.empty()) {
+        const auto amp = query.find('&');
+        const auto field = query.substr(0, amp);
+        query = amp == std::string_view::npos ? std::string_view{} : query.substr(amp + 1);
+        if (field.empty() || !isMailField(field.substr(0, field.find('=')))) continue;
+        out += separator;
+        out += field;
+        separator = '&';
+    }
+    return out;
+}
+
 bool mayHandToSystem(const Url& url) {
     if (isMailOrPhone(url)) return true;
     return (url.scheme == "http" || url.scheme == "https") && url.host.has_value();
@@ -41,7 +82,7 @@ ActionDecision decideNavigationAction(const platform::NavigationAction& action,
     if (action.shouldPerformDownload) return {NavigationActionPolicy::download, std::nullopt};
     const auto url = requestUrl(action);
     if (!url) return {NavigationActionPolicy::allow, std::nullopt};
-    if (isMailOrPhone(*url)) return {NavigationActionPolicy::cancel, url->text};
+    if (isMailOrPhone(*url)) return {NavigationActionPolicy::cancel, systemUrl(*url)};
     if (!url->host) return {NavigationActionPolicy::allow, std::nullopt};
     if (settings.isInside(*url->host)) return {NavigationActionPolicy::allow, std::nullopt};
     if (action.targetFrame && !action.targetFrame->isMainFrame) {
@@ -62,7 +103,7 @@ NewWindowDecision decideNewWindow(const platform::NavigationAction& action,
     if (!url) return {Kind::nothing, {}};
     if (url->host && settings.isInside(*url->host)) return {Kind::loadHere, url->text};
     if (!mayHandToSystem(*url)) return {Kind::nothing, {}};
-    return {Kind::handToSystem, url->text};
+    return {Kind::handToSystem, systemUrl(*url)};
 }
 
 platform::NavigationResponsePolicy decideNavigationResponse(

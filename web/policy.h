@@ -18,6 +18,12 @@ namespace quovan::web {
 // and tel. Any other scheme could reach local files or start local programs.
 bool mayHandToSystem(const Url& url);
 
+// A mailto: URL with only its address and the mail fields (to, cc, bcc, subject, body,
+// in-reply-to, names in any case), each kept byte for byte and in its order; every other field
+// and any fragment go. Mail clients have honoured fields such as "attach=" that would let a page
+// send the user's files.
+std::string mailFieldsOnly(std::string_view mailto);
+
 struct ActionDecision {
     platform::NavigationActionPolicy policy = platform::NavigationActionPolicy::allow;
     std::optional<std::string> handToSystem;  // opened before the policy is answered

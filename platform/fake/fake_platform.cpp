@@ -98,6 +98,13 @@ void FakeWebView::loadRequest(const UrlRequest& request) {
                            ", timeout=" + number(request.timeoutSeconds) + ")");
 }
 
+// Tests give their actions a FakeActionRequest, whose label shows which request was loaded.
+void FakeWebView::loadActionRequest(const NavigationAction& action) {
+    const auto* request = dynamic_cast<const FakeActionRequest*>(action.request.get());
+    platform_.recorder.add("web.loadActionRequest(" + quote(action.url.value_or("")) + ", " +
+                           (request ? request->label : std::string("no request")) + ")");
+}
+
 void FakeWebView::reload() {
     platform_.recorder.add("web.reload()");
 }

@@ -36,6 +36,12 @@ struct Recorder {
 class FakePlatform;
 class FakeWindow;
 
+// An engine request as tests make it: the label names it in the recorded calls.
+struct FakeActionRequest : ActionRequest {
+    explicit FakeActionRequest(std::string label) : label(std::move(label)) {}
+    std::string label;
+};
+
 class FakeWebView : public WebView {
   public:
     FakeWebView(FakePlatform& platform, Rect frame, WebViewConfiguration configuration);
@@ -48,6 +54,7 @@ class FakeWebView : public WebView {
     Rect bounds() const override;
     void addSubview(Overlay& overlay, Rect frame, unsigned autoresizingMask) override;
     void loadRequest(const UrlRequest& request) override;
+    void loadActionRequest(const NavigationAction& action) override;
     void reload() override;
     bool canGoBack() const override;
     void goBack() override;

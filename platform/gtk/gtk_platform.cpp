@@ -54,7 +54,9 @@ std::unique_ptr<platform::WebView> GtkPlatform::makeWebView(
     // The web data gets its own folder, apart from the hub's scripts in the same data folder.
     WebDataFolders folders{userPath(g_get_user_data_dir(), "web"),
                            userPath(g_get_user_cache_dir(), nullptr)};
-    return std::make_unique<GtkWebViewImpl>(configuration, folders, options_.softwareRendering);
+    return std::make_unique<GtkWebViewImpl>(
+        configuration, folders,
+        WebEngineChoices{options_.softwareRendering, options_.mockCaptureDevices});
 }
 
 std::unique_ptr<platform::Window> GtkPlatform::makeWindow(platform::Rect contentRect,

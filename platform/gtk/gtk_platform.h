@@ -15,9 +15,10 @@
 namespace quovan::gtk {
 
 struct BackendOptions {
-    std::string openLog;             // test builds: record URLs here instead of opening them
-    std::string iconThemePath;       // where our own icons are, if not in the system theme
-    bool softwareRendering = false;  // no GPU to composite on: pages are painted in software
+    std::string openLog;              // test builds: record URLs here instead of opening them
+    std::string iconThemePath;        // where our own icons are, if not in the system theme
+    bool softwareRendering = false;   // no GPU to composite on: pages are painted in software
+    bool mockCaptureDevices = false;  // test builds: the engine's stand-in camera and microphone
 };
 
 class GtkPlatform final : public platform::Platform {

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <memory>
+#include <utility>
 
 #include "launch/url.h"
 #include "platform/gtk/gtk_dialogs.h"
@@ -29,35 +30,18 @@ platform::NavigationType navigationTypeOf(WebKitNavigationType type) {
     }
 }
 
-// How long a link told by the extension stays good for the navigation that follows it.
-constexpr gint64 kLinkNoteMicroseconds = 2 * G_USEC_PER_SEC;
-
-bool unnamedOrSelf(const char* frameName) {
-    return frameName == nullptr || *frameName == '\0' || g_strcmp0(frameName, "_self") == 0;
-}
-
-// WebKitGTK names the frame a navigation is aimed at only when the page named one (a link's or
-// form's target, window.open's name); it never says whether the navigating frame is the main
-// one. No name, or a name that means "this window", is taken as the main frame; any other name
-// is an embedded frame's. A link activated inside an embedded frame is told apart through the
-// extension (takeLinkNote).
-bool targetsMainFrame(const char* frameName) {
-    return unnamedOrSelf(frameName) || g_strcmp0(frameName, "_top") == 0 ||
-           g_strcmp0(frameName, "_parent") == 0;
-}
-
 platform::NavigationAction actionOf(WebKitNavigationAction* native, bool newWindow) {
     platform::NavigationAction action;
     if (WebKitURIRequest* request = webkit_navigation_action_get_request(native)) {
         if (const char* uri = webkit_uri_request_get_uri(request); uri != nullptr && *uri) {
             action.url = uri;
         }
+        action.request = std::make_shared<NativeActionRequest>(request);
     }
     action.navigationType = navigationTypeOf(webkit_navigation_action_get_navigation_type(native));
-    if (!newWindow) {
-        action.targetFrame = platform::FrameInfo{
-            targetsMainFrame(webkit_navigation_action_get_frame_name(native)), std::nullopt};
-    }
+    // WebKitGTK does not say which frame navigates. Until a link note says otherwise it counts as
+    // the main frame: the stricter answer, and only a link's target matters to the decisions.
+    if (!newWindow) action.targetFrame = platform::FrameInfo{true, std::nullopt};
     return action;
 }
 
@@ -159,11 +143,12 @@ gboolean WebSignals::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decisi
     WebKitNavigationAction* native =
         webkit_navigation_policy_decision_get_navigation_action(navigation);
     auto action = actionOf(native, type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION);
-    if (action.targetFrame && action.url &&
-        action.navigationType == platform::NavigationType::linkActivated &&
-        unnamedOrSelf(webkit_navigation_action_get_frame_name(native))) {
-        if (const auto note = signals->takeLinkNote(*action.url)) {
-            action.targetFrame->isMainFrame = note->isMainFrame;
+    if (action.navigationType == platform::NavigationType::linkActivated) {
+        // The note of the activation that started this navigation arrived before it. One of
+        // another address belongs to an activation that started none: the truth is unknown.
+        const auto note = std::exchange(signals->linkNote_, std::nullopt);
+        if (note && action.url && note->url == *action.url) {
+            if (action.targetFrame) action.targetFrame->isMainFrame = note->targetIsMainFrame;
             action.shouldPerformDownload = note->download;
         }
     }
@@ -181,11 +166,11 @@ gboolean WebSignals::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decisi
     return TRUE;
 }
 
-void WebSignals::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+void WebSignals::onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
     auto* signals = static_cast<WebSignals*>(self);
-    if (event == WEBKIT_LOAD_COMMITTED && signals->navigation_ != nullptr) {
-        signals->navigation_->didCommitNavigation();
-    }
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    signals->committedHost_ = hostOf(webkit_web_view_get_uri(view));
+    if (signals->navigation_ != nullptr) signals->navigation_->didCommitNavigation();
 }
 
 // Never a second view: the delegate may load the request in the one there is.
@@ -195,21 +180,6 @@ GtkWidget* WebSignals::onCreate(WebKitWebView*, WebKitNavigationAction* action, 
     return nullptr;
 }
 
-std::optional<WebSignals::LinkNote> WebSignals::takeLinkNote(const std::string& url) {
-    const gint64 now = g_get_monotonic_time();
-    while (!linkNotes_.empty() && now - linkNotes_.front().time > kLinkNoteMicroseconds) {
-        linkNotes_.pop_front();
-    }
-    for (auto it = linkNotes_.begin(); it != linkNotes_.end(); ++it) {
-        if (it->url == url) {
-            LinkNote note = *it;
-            linkNotes_.erase(it);
-            return note;
-        }
-    }
-    return std::nullopt;
-}
-
 gboolean WebSignals::onUserMessage(WebKitWebView*, WebKitUserMessage* message, gpointer self) {
     auto* signals = static_cast<WebSignals*>(self);
     if (g_strcmp0(webkit_user_message_get_name(message), webext::kLinkNote) == 0) {
@@ -217,13 +187,10 @@ gboolean WebSignals::onUserMessage(WebKitWebView*, WebKitUserMessage* message, g
         if (parameters != nullptr &&
             g_variant_is_of_type(parameters, G_VARIANT_TYPE(webext::kLinkNoteFormat))) {
             const gchar* url = nullptr;
-            gboolean isMainFrame = TRUE;
+            gboolean targetIsMainFrame = TRUE;
             gboolean download = FALSE;
-            g_variant_get(parameters, "(&sbb)", &url, &isMainFrame, &download);
-            // A few at most: links whose navigation never came are dropped.
-            if (signals->linkNotes_.size() >= 8) signals->linkNotes_.pop_front();
-            signals->linkNotes_.push_back(
-                {url, isMainFrame != FALSE, download != FALSE, g_get_monotonic_time()});
+            g_variant_get(parameters, "(&sbb)", &url, &targetIsMainFrame, &download);
+            signals->linkNote_ = LinkNote{url, targetIsMainFrame != FALSE, download != FALSE};
         }
         return TRUE;
     }
@@ -310,8 +277,9 @@ gboolean WebSignals::onPermission(WebKitWebView* view, WebKitPermissionRequest* 
     const bool audio = webkit_user_media_permission_is_for_audio_device(media);
     if (!video && !audio) return FALSE;  // screen sharing: not ours to answer
     // WebKitGTK does not name the requesting origin. A frame can reach the camera or the
-    // microphone only when the page delegates them to it, so the page's host answers for it.
-    const auto host = hostOf(webkit_web_view_get_uri(view));
+    // microphone only when the page delegates them to it, so the host of the page showing answers
+    // for it: the committed one, not the view's address, which turns to a new load's at once.
+    const auto host = signals->committedHost_;
     switch (signals->ui_->requestMediaCapturePermission(platform::FrameInfo{true, host})) {
         case platform::PermissionDecision::grant:
             webkit_permission_request_allow(request);

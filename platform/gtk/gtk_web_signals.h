@@ -6,7 +6,6 @@
 
 #include <webkit2/webkit2.h>
 
-#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +14,14 @@
 #include "platform/web.h"
 
 namespace quovan::gtk {
+
+// WebKit's request behind a navigation action, kept whole (method, body, headers) so that the web
+// view can load it as it is.
+struct NativeActionRequest final : platform::ActionRequest {
+    explicit NativeActionRequest(WebKitURIRequest* request)
+        : request(GObjectPtr<WebKitURIRequest>::retain(request)) {}
+    GObjectPtr<WebKitURIRequest> request;
+};
 
 class WebSignals {
   public:
@@ -31,7 +38,7 @@ class WebSignals {
   private:
     static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self);
-    static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+    static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
     static GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer self);
     static void onInitializeExtensions(WebKitWebContext* context, gpointer self);
     static gboolean onUserMessage(WebKitWebView*, WebKitUserMessage* message, gpointer self);
@@ -41,17 +48,17 @@ class WebSignals {
                                  gpointer self);
     static void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer self);
 
-    // Links activated in embedded frames or asking to be downloaded, told by the web-process
-    // extension just before their navigation is asked about; each is used once, while fresh.
+    // The last link activation the web-process extension told, in any frame: the frame its
+    // target names and whether it asks to be downloaded. Each activation replaces the one before,
+    // and the next link-activated navigation takes it, whatever its URL.
     struct LinkNote {
         std::string url;
-        bool isMainFrame = true;
+        bool targetIsMainFrame = true;
         bool download = false;
-        gint64 time = 0;
     };
-    std::optional<LinkNote> takeLinkNote(const std::string& url);
-
-    std::deque<LinkNote> linkNotes_;
+    std::optional<LinkNote> linkNote_;
+    // The host of the page on screen, from its commit on.
+    std::optional<std::string> committedHost_;
     WebKitWebView* view_;
     platform::NavigationDelegate* navigation_ = nullptr;
     platform::UIDelegate* ui_ = nullptr;

@@ -29,17 +29,19 @@ GObjectPtr<WebKitWebsiteDataManager> makeDataManager(bool persistent,
 }  // namespace
 
 GtkWebViewImpl::GtkWebViewImpl(const platform::WebViewConfiguration& configuration,
-                               const WebDataFolders& folders, bool softwareRendering) {
+                               const WebDataFolders& folders, WebEngineChoices choices) {
     auto manager = makeDataManager(configuration.persistentDataStore, folders);
     context_ = GObjectPtr<WebKitWebContext>(
         webkit_web_context_new_with_website_data_manager(manager.get()));
     contentManager_ = GObjectPtr<WebKitUserContentManager>(webkit_user_content_manager_new());
     GObjectPtr<WebKitSettings> settings(webkit_settings_new());
     webkit_settings_set_enable_fullscreen(settings.get(), configuration.elementFullscreenEnabled);
-    if (softwareRendering) {
+    if (choices.softwareRendering) {
         webkit_settings_set_hardware_acceleration_policy(settings.get(),
                                                          WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     }
+    if (choices.mockCaptureDevices)
+        webkit_settings_set_enable_mock_capture_devices(settings.get(), TRUE);
     view_ = GObjectPtr<WebKitWebView>::sink(WEBKIT_WEB_VIEW(
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager",
                      contentManager_.get(), "settings", settings.get(), nullptr)));
@@ -98,6 +100,14 @@ void GtkWebViewImpl::setWindow(GtkWindowImpl* window) {
 void GtkWebViewImpl::loadRequest(const platform::UrlRequest& request) {
     GObjectPtr<WebKitURIRequest> native(webkit_uri_request_new(request.url.c_str()));
     webkit_web_view_load_request(view_.get(), native.get());
+}
+
+void GtkWebViewImpl::loadActionRequest(const platform::NavigationAction& action) {
+    if (const auto* own = dynamic_cast<const NativeActionRequest*>(action.request.get())) {
+        webkit_web_view_load_request(view_.get(), own->request.get());
+    } else if (action.url) {
+        loadRequest(platform::UrlRequest{*action.url});
+    }
 }
 
 void GtkWebViewImpl::reload() {

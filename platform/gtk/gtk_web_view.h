@@ -22,10 +22,16 @@ struct WebDataFolders {
     std::string cache;  // the HTTP cache
 };
 
+// How the engine runs, as the module decided at start.
+struct WebEngineChoices {
+    bool softwareRendering = false;   // no GPU to composite on: pages are painted in software
+    bool mockCaptureDevices = false;  // test builds: a stand-in camera and microphone
+};
+
 class GtkWebViewImpl final : public platform::WebView {
   public:
     GtkWebViewImpl(const platform::WebViewConfiguration& configuration,
-                   const WebDataFolders& folders, bool softwareRendering);
+                   const WebDataFolders& folders, WebEngineChoices choices = {});
     ~GtkWebViewImpl() override;
     GtkWebViewImpl(const GtkWebViewImpl&) = delete;
     GtkWebViewImpl& operator=(const GtkWebViewImpl&) = delete;
@@ -38,6 +44,7 @@ class GtkWebViewImpl final : public platform::WebView {
     void addSubview(platform::Overlay& overlay, platform::Rect frame,
                     unsigned autoresizingMask) override;
     void loadRequest(const platform::UrlRequest& request) override;
+    void loadActionRequest(const platform::NavigationAction& action) override;
     void reload() override;
     bool canGoBack() const override;
     void goBack() override;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -64,8 +65,10 @@ class WebE2eTest : public ::testing::Test {
 
     // Starts the app on `path` of the hub and waits for its window.
     void launch(const std::string& path) {
-        app_.emplace(QUOVAN_TEST_EXE, std::vector<std::string>{},
-                     test::desktop::appEnvironment(home_, hubUrl(path)), dir_.path() / "app.out");
+        auto environment = test::desktop::appEnvironment(home_, hubUrl(path));
+        environment["QUOVAN_TEST_MOCK_CAPTURE"] = "1";  // a camera to ask for
+        app_.emplace(QUOVAN_TEST_EXE, std::vector<std::string>{}, environment,
+                     dir_.path() / "app.out");
         // Searched again until found: a window of an earlier test that goes away during a
         // search makes xdotool fail.
         test::Outcome found;
@@ -89,6 +92,13 @@ class WebE2eTest : public ::testing::Test {
     void clickMiddle() {
         ASSERT_EQ(xdotool({"mousemove", "--window", window_, "640", "420", "click", "1"}).status,
                   0);
+    }
+
+    // The app's windows on screen: the main window, and a dialog while one asks.
+    int visibleWindows() const {
+        const auto found =
+            xdotool({"search", "--onlyvisible", "--pid", std::to_string(app_->pid())}).out;
+        return int(std::count(found.begin(), found.end(), '\n'));
     }
 
     void key(const std::string& name) { ASSERT_EQ(xdotool({"key", name}).status, 0); }
@@ -127,6 +137,82 @@ TEST_F(WebE2eTest, AClickOnAnOutsideLinkInsideAnEmbeddedFrameLoadsInTheFrame) {
     EXPECT_TRUE(opened().empty());
 }
 
+TEST_F(WebE2eTest, AClickCancelledInAFrameDoesNotLendItsFrameToTheNextClick) {
+    launch("/web/prevented.html");
+    ASSERT_TRUE(waitFor("prevented-loaded"));
+    // The embedded frame's link, which its own script cancels, then the main frame's link to the
+    // same address.
+    ASSERT_EQ(xdotool({"mousemove", "--window", window_, "960", "420", "click", "1"}).status, 0);
+    ASSERT_TRUE(waitFor("frame-click-prevented"));
+    ASSERT_EQ(xdotool({"mousemove", "--window", window_, "320", "420", "click", "1"}).status, 0);
+    const std::string expected =
+        "http://localhost:" + std::to_string(hub_->port()) + "/web/landing.html?from=prevented";
+    ASSERT_TRUE(waitUntil([&] { return !opened().empty(); }));
+    EXPECT_EQ(opened(), std::vector<std::string>{expected});
+    std::this_thread::sleep_for(1s);
+    EXPECT_FALSE(saw("landing-localhost-prevented")) << "the page stays where it was";
+}
+
+// A link's target names the frame it loads in; only a link aimed at the main frame (or at a new
+// window) of another host goes to the system.
+struct TargetRow {
+    const char* name;   // also the landing page's `from`
+    const char* query;  // what target.html builds
+    enum Outcome { opensOutside, landsInFrame, landsOnTop } outcome;
+    const char* host = "localhost";
+};
+
+void PrintTo(const TargetRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class LinkTargetTest : public WebE2eTest, public ::testing::WithParamInterface<TargetRow> {};
+
+TEST_P(LinkTargetTest, LandsWhereTheLinksTargetPoints) {
+    const auto& row = GetParam();
+    const std::string from = row.name, host = row.host;
+    ASSERT_NO_FATAL_FAILURE(
+        launchAndClick("/web/target.html?from=" + from + "&" + row.query, "target-loaded-" + from));
+    if (row.outcome == TargetRow::opensOutside) {
+        const std::string expected = "http://" + host + ":" + std::to_string(hub_->port()) +
+                                     "/web/landing.html?from=" + from;
+        ASSERT_TRUE(waitUntil([&] { return !opened().empty(); }));
+        EXPECT_EQ(opened(), std::vector<std::string>{expected});
+        std::this_thread::sleep_for(1s);
+        EXPECT_FALSE(saw("landing-" + host + "-" + from)) << "the page stays where it was";
+    } else {
+        const auto where = row.outcome == TargetRow::landsInFrame ? "-frame" : "-top";
+        EXPECT_TRUE(waitFor("landing-" + host + "-" + from + where));
+        EXPECT_TRUE(opened().empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, LinkTargetTest,
+    ::testing::Values(
+        TargetRow{"MainLinkToANamedFrame", "target=inner&inner=1", TargetRow::landsInFrame},
+        TargetRow{"MainLinkToANamedFrameOnTheHubsHost", "target=inner&inner=1&host=127.0.0.1",
+                  TargetRow::landsInFrame, "127.0.0.1"},
+        TargetRow{"FrameLinkToASiblingFrame", "depth=1&target=inner&inner=1",
+                  TargetRow::landsInFrame},
+        TargetRow{"FrameLinkToTop", "depth=1&target=_top", TargetRow::opensOutside},
+        TargetRow{"FrameLinkToTopInCapitals", "depth=1&target=_TOP", TargetRow::opensOutside},
+        TargetRow{"FrameLinkToTopThroughBaseTarget", "depth=1&target=_top&base=1",
+                  TargetRow::opensOutside},
+        TargetRow{"FrameLinkToItsParentTheMainFrame", "depth=1&target=_parent",
+                  TargetRow::opensOutside},
+        TargetRow{"NestedFrameLinkToItsParentFrame", "depth=2&target=_parent",
+                  TargetRow::landsInFrame},
+        TargetRow{"FrameLinkToSelf", "depth=1&target=_self", TargetRow::landsInFrame},
+        TargetRow{"MainLinkToSelf", "target=_self", TargetRow::opensOutside},
+        TargetRow{"FrameLinkToTheMainFramesOwnName", "depth=1&target=home&topname=home",
+                  TargetRow::opensOutside},
+        // No frame bears the name: a new window is asked for.
+        TargetRow{"MainLinkToAFrameNoneBears", "target=nowhere", TargetRow::opensOutside},
+        TargetRow{"MainLinkToAFrameNoneBearsOnTheHubsHost", "target=nowhere&host=127.0.0.1",
+                  TargetRow::landsOnTop, "127.0.0.1"}),
+    [](const ::testing::TestParamInfo<TargetRow>& info) { return std::string(info.param.name); });
+
 TEST_F(WebE2eTest, AScriptNavigationToTheOtherHostStaysInTheView) {
     launch("/web/links.html?mode=script");
     EXPECT_TRUE(waitFor("landing-localhost-script"));
@@ -139,10 +225,35 @@ TEST_F(WebE2eTest, WindowOpenToAnInsideHostReplacesThePage) {
     EXPECT_TRUE(opened().empty());
 }
 
-TEST_F(WebE2eTest, AMailtoLinkGoesToTheSystem) {
-    ASSERT_NO_FATAL_FAILURE(launchAndClick("/web/links.html?mode=mail", "links-loaded-mail"));
-    ASSERT_TRUE(waitUntil([&] { return !opened().empty(); }));
-    EXPECT_EQ(opened(), std::vector<std::string>{"mailto:someone@example.com"});
+TEST_F(WebE2eTest, APostFormToANewWindowOnTheHubArrivesAsAPostAndReplacesThePage) {
+    ASSERT_NO_FATAL_FAILURE(launchAndClick("/web/postform.html", "postform-loaded"));
+    EXPECT_TRUE(waitFor("post-/web/landing.html-note=hello+world"))
+        << "the new window's request keeps its method and body";
+    EXPECT_TRUE(waitFor("landing-127.0.0.1-postform"));
+    for (const auto& record : hub_->records()) {
+        EXPECT_FALSE(record.value("kind", "") == "request" &&
+                     record.value("method", "") != "POST" &&
+                     record.value("path", "") == "/web/landing.html")
+            << "never loaded again without its body";
+    }
+    EXPECT_TRUE(opened().empty());
+}
+
+TEST_F(WebE2eTest, AMailtoLinkGoesToTheSystemWithItsMailFieldsOnly) {
+    const std::vector<std::pair<std::string, std::string>> rows = {
+        {"mail", "mailto:someone@example.com"},
+        // The file it asks to attach never reaches the mail client; an encoded "&" is text.
+        {"mail-attach", "mailto:someone@example.com?subject=Hi&body=x%26attach%3Dy"},
+    };
+    for (const auto& [mode, expected] : rows) {
+        SCOPED_TRACE(mode);
+        ASSERT_NO_FATAL_FAILURE(
+            launchAndClick("/web/links.html?mode=" + mode, "links-loaded-" + mode));
+        ASSERT_TRUE(waitUntil([&] { return !opened().empty(); }));
+        EXPECT_EQ(opened(), std::vector<std::string>{expected});
+        app_->stop(SIGTERM, 5s);
+        fs::remove(openLog());
+    }
 }
 
 TEST_F(WebE2eTest, AnAttachmentLandsInDownloadsUnderAFreeName) {
@@ -204,6 +315,23 @@ TEST_F(WebE2eTest, AMessageFromTheMainFrameOfAnotherHostIsIgnored) {
     std::this_thread::sleep_for(500ms);
     clickMiddle();
     EXPECT_TRUE(waitFor("page-press-localhost-1"));
+}
+
+// The camera goes without a question to the hub's page on screen, and only after the user's
+// answer to another host's page, also right after a page of the hub.
+TEST_F(WebE2eTest, TheCameraIsGrantedToTheHubsPageOnScreenOnly) {
+    ASSERT_NO_FATAL_FAILURE(launchAndClick("/web/media.html", "media-loaded-127.0.0.1"));
+    EXPECT_TRUE(waitFor("camera-granted-127.0.0.1"));
+    EXPECT_EQ(visibleWindows(), 1) << "no question";
+    app_->stop(SIGTERM, 5s);
+
+    ASSERT_NO_FATAL_FAILURE(launchAndClick("/web/links.html?mode=script&path=/web/media.html",
+                                           "media-loaded-localhost"));
+    ASSERT_TRUE(
+        waitUntil([&] { return visibleWindows() >= 2 || saw("camera-granted-localhost"); }));
+    EXPECT_FALSE(saw("camera-granted-localhost"));
+    key("Escape");  // "Don't Allow"
+    EXPECT_TRUE(waitFor("camera-refused-localhost-NotAllowedError"));
 }
 
 TEST_F(WebE2eTest, AlertAndConfirmAnswerThePageAsTheUserAnswers) {

@@ -91,6 +91,19 @@ def make_handler(hub):
             else:
                 self.send(404, "not found", "text/plain")
 
+        def do_POST(self):
+            # A form's POST is recorded with its body, then answered with the page it names.
+            url = urlparse(self.path)
+            body = self.rfile.read(int(self.headers.get("Content-Length") or 0)).decode("utf-8")
+            hub.log({"kind": "request", "method": "POST", "path": url.path,
+                     "contentType": self.headers.get("Content-Type", "")})
+            hub.log({"kind": "event", "event": f"post-{url.path}-{body}"})
+            page = PAGES / url.path.lstrip("/")
+            if url.path.startswith("/web/") and page.is_file():
+                self.send(200, page.read_text(encoding="utf-8"), "text/html; charset=utf-8")
+            else:
+                self.send(404, "not found", "text/plain")
+
     return Handler
 
 

@@ -57,14 +57,21 @@ TEST_F(AppWebTest, AClickOutsideGoesToTheSystemAndTheViewStays) {
 }
 
 TEST_F(AppWebTest, NewWindowsNeverOpenAWindow) {
-    app->createWebView(link("https://accounts.google.com/o", std::nullopt));
-    app->createWebView(link("https://example.com/", std::nullopt));
+    // An inside pop-up loads the engine's own request (a form's POST with its body), not a
+    // fresh request for its URL.
+    auto post = link("https://accounts.google.com/o", std::nullopt);
+    post.navigationType = NavigationType::formSubmitted;
+    post.request = std::make_shared<fake::FakeActionRequest>("POST name=x");
+    app->createWebView(post);
+    auto out = link("https://example.com/", std::nullopt);
+    out.request = std::make_shared<fake::FakeActionRequest>("GET example");
+    app->createWebView(out);
     app->createWebView(link("javascript:alert(1)", std::nullopt));
     NavigationAction none;
     app->createWebView(none);
     EXPECT_EQ(platform.recorder.commands(),
               (std::vector<std::string>{
-                  "web.loadRequest(\"https://accounts.google.com/o\", cache=0, timeout=60)",
+                  "web.loadActionRequest(\"https://accounts.google.com/o\", POST name=x)",
                   "openUrl(\"https://example.com/\")"}));
 }
 

@@ -66,6 +66,12 @@ TEST(NavigationActionTest, DecidesEachRowInOrder) {
          "mailto:someone@example.com"},
         {"tel in frame by script", action("tel:+4930123", Target::embeddedFrame, kOther), kCancel,
          "tel:+4930123"},
+        {"mailto by script asking for a file",
+         action("mailto:a@b.c?attach=/home/u/.ssh/id_rsa&subject=Hi", Target::embeddedFrame,
+                kOther),
+         kCancel, "mailto:a@b.c?subject=Hi"},
+        {"tel keeps everything", action("tel:+49301?attach=x", Target::mainFrame), kCancel,
+         "tel:+49301?attach=x"},
         {"MAILTO upper case is not mailto", action("MAILTO:x@y.z", Target::mainFrame), kAllow,
          std::nullopt},
         // 4: no host.
@@ -134,6 +140,7 @@ TEST(NewWindowTest, LoadsInsideHandsOutOrDropsSilently) {
     struct Row {
         std::optional<std::string> url;
         Kind kind;
+        std::optional<std::string> out = std::nullopt;  // when not the URL itself
     };
     const std::vector<Row> rows = {
         {std::nullopt, Kind::nothing},
@@ -142,6 +149,7 @@ TEST(NewWindowTest, LoadsInsideHandsOutOrDropsSilently) {
         {"https://example.com/", Kind::handToSystem},
         {"https://www.hub.quovan.app/", Kind::handToSystem},
         {"mailto:a@b.c", Kind::handToSystem},
+        {"mailto:a@b.c?Attach=%2Fetc%2Fpasswd", Kind::handToSystem, "mailto:a@b.c"},
         {"tel:110", Kind::handToSystem},
         // Without a host or with a scheme that could reach local things: dropped.
         {"about:blank", Kind::nothing},
@@ -155,9 +163,36 @@ TEST(NewWindowTest, LoadsInsideHandsOutOrDropsSilently) {
         const auto decision = decideNewWindow(action(row.url, Target::newWindow), settings);
         EXPECT_EQ(decision.kind, row.kind) << row.url.value_or("(none)");
         if (row.kind != Kind::nothing) {
-            EXPECT_EQ(decision.url, *row.url);
+            EXPECT_EQ(decision.url, row.out.value_or(*row.url));
         }
     }
+}
+
+TEST(MailFieldsTest, KeepsTheAddressAndTheMailFieldsAsWritten) {
+    const std::vector<std::pair<std::string, std::string>> rows = {
+        {"mailto:a@b.c", "mailto:a@b.c"},
+        {"mailto:a@b.c?", "mailto:a@b.c"},
+        {"mailto:", "mailto:"},
+        {"mailto:a@b.c?attach=/home/u/.ssh/id_rsa", "mailto:a@b.c"},
+        {"mailto:a@b.c?Attach=x&ATTACHMENT=y&attachment=z", "mailto:a@b.c"},
+        {"mailto:a@b.c?subject=Hi%20there&attach=%2Fetc%2Fpasswd&body=A%0D%0AB",
+         "mailto:a@b.c?subject=Hi%20there&body=A%0D%0AB"},
+        {"mailto:a@b.c?attach=x&to=c@d.e&CC=f@g.h&Bcc=i@j.k&In-Reply-To=%3C1@x%3E",
+         "mailto:a@b.c?to=c@d.e&CC=f@g.h&Bcc=i@j.k&In-Reply-To=%3C1@x%3E"},
+        // Repeated fields stay, each in its place.
+        {"mailto:?to=a@b.c&body=1&to=d@e.f&body=2", "mailto:?to=a@b.c&body=1&to=d@e.f&body=2"},
+        // An encoded "&" is part of the value, not a new field.
+        {"mailto:a@b.c?body=x%26attach%3D%2Fetc%2Fpasswd",
+         "mailto:a@b.c?body=x%26attach%3D%2Fetc%2Fpasswd"},
+        // The fragment goes: a client might read it as more fields.
+        {"mailto:a@b.c?subject=x#&attach=/etc/passwd", "mailto:a@b.c?subject=x"},
+        {"mailto:a@b.c#attach=y", "mailto:a@b.c"},
+        // Fields without "=", empty fields and names that only look alike.
+        {"mailto:a@b.c?subject&attach&&body=", "mailto:a@b.c?subject&body="},
+        {"mailto:a@b.c?subject2=x&xto=y&to =z&%74o=w", "mailto:a@b.c"},
+        {"mailto:a@b.c?=x&body=y", "mailto:a@b.c?body=y"},
+    };
+    for (const auto& [in, expected] : rows) EXPECT_EQ(mailFieldsOnly(in), expected) << in;
 }
 
 TEST(NavigationResponseTest, DownloadsWhatCannotBeShown) {

@@ -9,10 +9,11 @@ namespace quovan::gtk::webext {
 inline constexpr const char* kScriptMessage = "quovan-script-message";
 inline constexpr const char* kScriptMessageFormat = "(sbss)";
 
-// A link's activation, told before its navigation is asked about, since WebKitGTK's navigation
-// action says neither which frame navigates nor whether the link asks to be downloaded. Told for
-// links in embedded frames and for links with a "download" attribute.
-// Parameters: (s url, b isMainFrame, b download).
+// A link's activation in any frame, told while the click is dispatched and so before WebKit asks
+// about the navigation it starts (both travel on the same connection), since WebKitGTK's
+// navigation action says neither which frame navigates nor whether the link asks to be
+// downloaded. The frame is the one the link's target names, resolved where the link was activated.
+// Parameters: (s url, b targetIsMainFrame, b download).
 inline constexpr const char* kLinkNote = "quovan-link";
 inline constexpr const char* kLinkNoteFormat = "(sbb)";
 

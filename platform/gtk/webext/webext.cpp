@@ -103,46 +103,106 @@ WebKitScriptWorld* ownWorld() {
     return world;
 }
 
-// What a frame's link watch needs: the page to tell, and whether the frame is the main one.
+// What a frame's link watch needs: the page to tell, and the frame the link was activated in.
 struct LinkWatch {
     GWeakRef page;
-    bool mainFrame = false;
+    GWeakRef frame;
 };
+
+bool equalsIgnoringAsciiCase(const char* a, const char* lowerB) {
+    return g_ascii_strcasecmp(a, lowerB) == 0;
+}
+
+// The name of `frame`'s window, read in our own world of that frame: page script could not read
+// another origin's name, but the name is the same in every world of its own frame.
+std::string frameName(WebKitFrame* frame) {
+    std::string name;
+    JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, ownWorld());
+    if (JSCValue* value = jsc_context_evaluate(context, "window.name", -1)) {
+        if (jsc_value_is_string(value)) {
+            gchar* text = jsc_value_to_string(value);
+            name = text;
+            g_free(text);
+        }
+        g_object_unref(value);
+    }
+    jsc_context_clear_exception(context);
+    g_object_unref(context);
+    return name;
+}
+
+// Whether the link's target, resolved as WebKit resolves it from the activating frame, is the
+// main frame. A name is looked up from the activating frame first, then from the top; a name no
+// frame bears makes WebKit ask for a new window, where the frame plays no part.
+bool targetsMainFrame(WebKitWebPage* page, WebKitFrame* frame, const char* target,
+                      bool parentIsMain) {
+    const bool inMain = webkit_frame_is_main_frame(frame);
+    if (*target == '\0' || equalsIgnoringAsciiCase(target, "_self")) return inMain;
+    if (equalsIgnoringAsciiCase(target, "_top")) return true;
+    if (equalsIgnoringAsciiCase(target, "_parent")) return inMain || parentIsMain;
+    if (equalsIgnoringAsciiCase(target, "_blank")) return false;
+    if (frameName(frame) == target) return inMain;
+    // Deprecated for pages whose main frame runs in another process; then its name cannot be
+    // read here, and the main frame is assumed.
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    WebKitFrame* mainFrame = webkit_web_page_get_main_frame(page);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    return mainFrame == nullptr || frameName(mainFrame) == target;
+}
 
 void noteLink(GPtrArray* args, gpointer data) {
     auto* watch = static_cast<LinkWatch*>(data);
-    if (args->len < 2) return;
+    if (args->len < 4) return;
     auto* url = static_cast<JSCValue*>(g_ptr_array_index(args, 0));
-    const bool download = jsc_value_to_boolean(static_cast<JSCValue*>(g_ptr_array_index(args, 1)));
-    // A plain link of the main frame is what the app assumes anyway.
-    if (!jsc_value_is_string(url) || (watch->mainFrame && !download)) return;
+    auto* target = static_cast<JSCValue*>(g_ptr_array_index(args, 1));
+    const bool download = jsc_value_to_boolean(static_cast<JSCValue*>(g_ptr_array_index(args, 2)));
+    const bool parentIsMain =
+        jsc_value_to_boolean(static_cast<JSCValue*>(g_ptr_array_index(args, 3)));
+    if (!jsc_value_is_string(url) || !jsc_value_is_string(target)) return;
     auto* page = static_cast<WebKitWebPage*>(g_weak_ref_get(&watch->page));
-    if (page == nullptr) return;
-    gchar* text = jsc_value_to_string(url);
-    webkit_web_page_send_message_to_view(
-        page,
-        webkit_user_message_new(quovan::gtk::webext::kLinkNote,
-                                g_variant_new(quovan::gtk::webext::kLinkNoteFormat, text,
-                                              gboolean(watch->mainFrame), gboolean(download))),
-        nullptr, nullptr, nullptr);
-    g_free(text);
-    g_object_unref(page);
+    auto* frame = static_cast<WebKitFrame*>(g_weak_ref_get(&watch->frame));
+    if (page != nullptr && frame != nullptr) {
+        gchar* urlText = jsc_value_to_string(url);
+        gchar* targetText = jsc_value_to_string(target);
+        const bool main = targetsMainFrame(page, frame, targetText, parentIsMain);
+        webkit_web_page_send_message_to_view(
+            page,
+            webkit_user_message_new(quovan::gtk::webext::kLinkNote,
+                                    g_variant_new(quovan::gtk::webext::kLinkNoteFormat, urlText,
+                                                  gboolean(main), gboolean(download))),
+            nullptr, nullptr, nullptr);
+        g_free(targetText);
+        g_free(urlText);
+    }
+    if (page != nullptr) g_object_unref(page);
+    if (frame != nullptr) g_object_unref(frame);
 }
 
 void freeLinkWatch(gpointer data) {
     auto* watch = static_cast<LinkWatch*>(data);
     g_weak_ref_clear(&watch->page);
+    g_weak_ref_clear(&watch->frame);
     delete watch;
 }
 
-// A link's activation is told to the app before the link navigates (listeners run before the
-// link's default action).
-constexpr const char* kLinkWatch = R"(
-addEventListener('click', (event) => {
+// Every link activation is told to the app before the link navigates: listeners run before the
+// link's default action, and ours is added before any page script can add one of its own. The
+// target is the link's own, else the document's <base target>, as WebKit takes it.
+constexpr const char* kLinkWatch = R"((() => {
+const linkActivated = (event) => {
   const target = event.target;
   const link = target instanceof Element ? target.closest('a[href], area[href]') : null;
-  if (link && typeof link.href === 'string') quovanNoteLink(link.href, link.hasAttribute('download'));
-}, true);
+  if (!link || typeof link.href !== 'string') return;
+  let name = link.getAttribute('target') || '';
+  if (name === '') {
+    const base = document.querySelector('base[target]');
+    if (base) name = base.getAttribute('target') || '';
+  }
+  quovanNoteLink(link.href, name, link.hasAttribute('download'), window.parent === window.top);
+};
+addEventListener('click', linkActivated, true);
+addEventListener('auxclick', linkActivated, true);
+})();
 )";
 
 void onOwnWorldCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
@@ -150,7 +210,7 @@ void onOwnWorldCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFram
     JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
     auto* watch = new LinkWatch;
     g_weak_ref_init(&watch->page, page);
-    watch->mainFrame = webkit_frame_is_main_frame(frame);
+    g_weak_ref_init(&watch->frame, frame);
     JSCValue* note = jsc_value_new_function_variadic(
         context, "quovanNoteLink", G_CALLBACK(noteLink), watch, freeLinkWatch, G_TYPE_NONE);
     jsc_context_set_value(context, "quovanNoteLink", note);
