@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -157,7 +158,7 @@ void Hub::setUnread(const std::string& value) const {
 }
 
 std::map<std::string, std::string> appEnvironment(const fs::path& home, const std::string& hubUrl) {
-    return {
+    std::map<std::string, std::string> env{
         {"HOME", home.string()},
         {"XDG_DATA_HOME", (home / "data").string()},
         {"XDG_STATE_HOME", (home / "state").string()},
@@ -168,6 +169,9 @@ std::map<std::string, std::string> appEnvironment(const fs::path& home, const st
         {"NO_AT_BRIDGE", "1"},
         {"GDK_BACKEND", "x11"},
     };
+    // A sanitizer build: WebKit's processes, which the app starts, load our extension.
+    if (*QUOVAN_ASAN_RUNTIME != '\0') env["LD_PRELOAD"] = QUOVAN_ASAN_RUNTIME;
+    return env;
 }
 
 AppRun::AppRun(const fs::path& home, const Hub& hub, const std::string& name,
@@ -177,6 +181,21 @@ AppRun::AppRun(const fs::path& home, const Hub& hub, const std::string& name,
     auto env = appEnvironment(home, hub.url());
     for (const auto& [key, value] : overrides) env[key] = value;
     process_.emplace(QUOVAN_TEST_EXE, std::vector<std::string>{}, env, output_);
+}
+
+AppRun::~AppRun() {
+    process_.reset();
+    // What a sanitizer found in the app or in WebKit's processes (our extension runs there) fails
+    // the test that ran it.
+    const std::string text = readFile(output_);
+    for (const char* finding : {"SUMMARY: AddressSanitizer", "SUMMARY: LeakSanitizer",
+                                "SUMMARY: UndefinedBehaviorSanitizer"}) {
+        if (const auto at = text.find(finding); at != std::string::npos) {
+            ADD_FAILURE() << finding << " in " << output_ << ":\n"
+                          << text.substr(at >= 6000 ? at - 6000 : 0, 6200);
+            return;
+        }
+    }
 }
 
 std::string xdotool(const std::vector<std::string>& args) {

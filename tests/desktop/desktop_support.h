@@ -76,6 +76,9 @@ class AppRun {
     // `overrides` replace or add variables of appEnvironment().
     AppRun(const std::filesystem::path& home, const Hub& hub, const std::string& name = "app",
            const std::map<std::string, std::string>& overrides = {});
+    ~AppRun();
+    AppRun(const AppRun&) = delete;
+    AppRun& operator=(const AppRun&) = delete;
     Background& process() { return *process_; }
     std::filesystem::path output() const { return output_; }
     int quit() { return process_->stop(SIGTERM); }
