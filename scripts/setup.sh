@@ -10,6 +10,9 @@ packages=(
   nlohmann-json3-dev libutf8proc-dev sqlite3
   # desktop face
   libgtk-3-dev libwebkit2gtk-4.1-dev libgtk-layer-shell-dev libwayland-dev
+  # fuzzing (scripts/fuzz.sh): clang with the libFuzzer and sanitizer runtimes, GLib as the URL
+  # reference, llvm for the symbolizer in sanitizer reports
+  clang libclang-rt-14-dev llvm libglib2.0-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev python3
   xvfb xauth x11-utils xdotool imagemagick dbus dbus-x11 openbox hyperfine

@@ -35,7 +35,13 @@ std::vector<platform::Rect> rects(const nlohmann::json& body, const char* key, d
         const auto w = number(element, "w");
         const auto h = number(element, "h");
         if (!x || !y || !w || !h) continue;
-        out.push_back({*x * scale, *y * scale + offset, *w * scale, *h * scale});
+        const platform::Rect rect{*x * scale, *y * scale + offset, *w * scale, *h * scale};
+        // Past the range of a double once scaled (a tiny page, a huge rectangle): no place in
+        // the view, and the hit test would compare against infinities or NaN.
+        if (!std::isfinite(rect.x) || !std::isfinite(rect.y) || !std::isfinite(rect.maxX()) ||
+            !std::isfinite(rect.maxY()))
+            continue;
+        out.push_back(rect);
     }
     return out;
 }

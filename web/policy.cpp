@@ -37,6 +37,10 @@ std::string systemUrl(const Url& url) {
     return url.scheme == "mailto" ? mailFieldsOnly(url.text) : url.text;
 }
 
+bool isContinuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
 // Cuts `name` to `maxBytes`, keeping a short extension and never splitting a UTF-8 sequence.
 std::string fitName(const std::string& name, std::size_t maxBytes) {
     if (name.size() <= maxBytes) return name;
@@ -46,7 +50,13 @@ std::string fitName(const std::string& name, std::size_t maxBytes) {
         extension = name.substr(dot);
     }
     std::size_t cut = maxBytes - extension.size();
-    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    // Step back to the start of the character the cut goes through. Stray continuation bytes
+    // (invalid UTF-8) are no character: stepping back over them could leave nothing, or ".".
+    std::size_t start = cut;
+    while (start > 0 && cut - start < 3 && isContinuation(name[start])) --start;
+    const auto lead = static_cast<unsigned char>(name[start]);
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (start + length > cut) cut = start;
     return name.substr(0, cut) + extension;
 }
 
@@ -123,18 +133,16 @@ platform::PermissionDecision decideMediaCapture(const platform::FrameInfo& origi
 std::string plainFileName(std::string_view suggested, std::size_t maxBytes) {
     std::string name;
     name.reserve(suggested.size());
-    for (std::size_t i = 0; i < suggested.size(); ++i) {
-        const auto c = static_cast<unsigned char>(suggested[i]);
-        if (c < 0x20 || c == 0x7f) continue;
-        // C1 controls, U+0080 to U+009F, as UTF-8.
-        if (c == 0xC2 && i + 1 < suggested.size()) {
-            const auto next = static_cast<unsigned char>(suggested[i + 1]);
-            if (next >= 0x80 && next <= 0x9F) {
-                ++i;
-                continue;
-            }
+    for (const char c : suggested) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f) continue;
+        name.push_back(c == '/' ? '_' : c);
+        // C1 controls, U+0080 to U+009F, as UTF-8. Looked for in what is kept, so that a dropped
+        // character cannot join the two bytes of one.
+        const std::size_t n = name.size();
+        if (n >= 2 && static_cast<unsigned char>(name[n - 2]) == 0xC2 && u >= 0x80 && u <= 0x9F) {
+            name.resize(n - 2);
         }
-        name.push_back(c == '/' ? '_' : static_cast<char>(c));
     }
     if (name.empty() || name == "." || name == "..") name = "download";
     return fitName(name, maxBytes);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/fake/fake_platform.h"
 #include "shell/app.h"
 
@@ -141,6 +143,35 @@ TEST_F(MessagesTest, LooksAtTheFirst200RectanglesOnly) {
     ASSERT_EQ(app->strips.bars.size(), 180u);
     EXPECT_EQ(app->strips.bars.front().x, 1);
     EXPECT_EQ(app->strips.bars.back().x, 199);
+}
+
+TEST_F(MessagesTest, SkipsRectanglesThatLeaveTheRangeOfNumbersOnceScaled) {
+    // Every number the hit test reads, the far corner included, stays finite.
+    struct Row {
+        const char* what;
+        double width;  // of the page; the view is 1000 wide
+        json bar;
+        std::size_t kept;  // of the bar and a small one beside it
+    };
+    const std::vector<Row> rows = {
+        {"a page so narrow that the scale overflows", 1e-310, rect(0, 0, 1, 1), 0},
+        {"a coordinate that overflows once scaled", 1, rect(0, 1e306, 10, 10), 1},
+        {"a far corner past the largest number", 1000, rect(1e308, 0, 1e308, 10), 1},
+        {"a far corner past the smallest number", 1000, rect(0, -1e308, 10, -1e308), 1},
+        {"large but in range", 1000, rect(1e307, 0, 1e307, 10), 2},
+    };
+    for (const auto& row : rows) {
+        send({{"width", row.width},
+              {"height", 700},
+              {"bars", {row.bar, rect(0, 0, 0.001, 0.001)}},
+              {"holes", {row.bar}}});
+        EXPECT_EQ(app->strips.bars.size(), row.kept) << row.what;
+        EXPECT_EQ(app->strips.holes.size(), row.kept == 2 ? 1u : 0u) << row.what;
+        for (const auto& r : app->strips.bars) {
+            EXPECT_TRUE(std::isfinite(r.y) && std::isfinite(r.maxX()) && std::isfinite(r.maxY()))
+                << row.what;
+        }
+    }
 }
 
 TEST_F(MessagesTest, AnAcceptedMessageWithoutListsEmptiesBoth) {

@@ -260,6 +260,24 @@ TEST(FileNameTest, CutsLongNamesKeepingExtensionAndCharacters) {
     EXPECT_TRUE(numbered.ends_with(".gz"));
 }
 
+TEST(FileNameTest, InvalidUtf8NeverYieldsTheFolderAnEmptyNameOrAControl) {
+    // Stray continuation bytes are no character to keep whole: the cut stays at the limit.
+    const std::string stray(300, '\x80');
+    const std::string strayCut(kMaxFileNameBytes - 1, '\x80');
+    const std::vector<std::pair<std::string, std::string>> rows = {
+        {"." + stray, "." + strayCut},
+        {".." + stray, ".." + strayCut.substr(1)},
+        {stray, strayCut + '\x80'},
+        {"a" + stray + ".", "a" + strayCut.substr(1) + "."},
+        // A dropped control character does not join the two bytes of a C1 control.
+        {"\xc2\x01\x85.txt", ".txt"},
+        {"x\xc2\xc2\x1f\x85\x85", "x"},
+    };
+    for (const auto& [suggested, expected] : rows) {
+        EXPECT_EQ(plainFileName(suggested), expected) << ::testing::PrintToString(suggested);
+    }
+}
+
 TEST(FileNameTest, NumbersGoInFrontOfTheWholeName) {
     EXPECT_EQ(numberedFileName("report.pdf", 0), "report.pdf");
     EXPECT_EQ(numberedFileName("report.pdf", 1), "1 report.pdf");
