@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs every test: the plain build under a private X server
-# and D-Bus session, then the command-line and core tests again under ASan and UBSan, then the
-# window tests on each desktop (scripts/desktops/): all of them run, and the script fails at the
-# end if any did.
+# and D-Bus session, then the same tests under ASan and UBSan, then the fuzzers, then the window
+# tests on each desktop (scripts/desktops/): the window tests all run, and the script fails at
+# the end if any did.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -16,10 +16,19 @@ mkdir -p artifacts
 ctest --test-dir build/ci --output-on-failure -j "$jobs" -L core
 scripts/with-display.sh ctest --test-dir build/ci --output-on-failure -L '^desktop$'
 
-cmake --preset asan -G Ninja >/dev/null
-cmake --build build/asan -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build/asan --output-on-failure -j "$jobs" -L core
+# Everything again under ASan and UBSan, the desktop module and the web-process extension
+# included: the core tests, then the desktop tests (a finding in the app or in WebKit's processes
+# fails the test that ran it; leaks are checked in the core tests, since LeakSanitizer cannot
+# stop a process that runs JavaScriptCore).
+cmake --preset asan-desktop -G Ninja >/dev/null
+cmake --build build/asan-desktop -j "$jobs"
+export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
+ctest --test-dir build/asan-desktop --output-on-failure -j "$jobs" -L core
+scripts/with-display.sh ctest --test-dir build/asan-desktop --output-on-failure -L '^desktop$'
+unset ASAN_OPTIONS UBSAN_OPTIONS
+
+# The parsers of outside input, fuzzed for a minute each.
+scripts/fuzz.sh 60
 
 # The window tests on each desktop people use, one after another (each starts its own session).
 summary=()

@@ -169,8 +169,13 @@ std::map<std::string, std::string> appEnvironment(const fs::path& home, const st
         {"NO_AT_BRIDGE", "1"},
         {"GDK_BACKEND", "x11"},
     };
-    // A sanitizer build: WebKit's processes, which the app starts, load our extension.
-    if (*QUOVAN_ASAN_RUNTIME != '\0') env["LD_PRELOAD"] = QUOVAN_ASAN_RUNTIME;
+    if (*QUOVAN_ASAN_RUNTIME != '\0') {
+        // A sanitizer build: WebKit's processes, which the app starts, load our extension. Leak
+        // checking stays with the core tests: LeakSanitizer's tracer crashes in a process that
+        // runs JavaScriptCore, as the app and WebKit's web processes do.
+        env["LD_PRELOAD"] = QUOVAN_ASAN_RUNTIME;
+        env["ASAN_OPTIONS"] = "detect_leaks=0";
+    }
     return env;
 }
 
