@@ -73,6 +73,17 @@ GtkWindow* windowOf(WebKitWebView* view) {
 
 }  // namespace
 
+void confineWebProcesses(WebKitWebContext* context) {
+    webkit_web_context_set_sandbox_enabled(context, TRUE);
+    // WebKit mounts the system's libraries and data, the display and proxies of the session and
+    // accessibility buses, but not the extension's folder: without it the pages' messages and
+    // link notes would never arrive. Read-only, as nothing in the web process writes there.
+    if (const std::string folder = extensionFolder();
+        !folder.empty() && g_file_test(folder.c_str(), G_FILE_TEST_IS_DIR)) {
+        webkit_web_context_add_path_to_sandbox(context, folder.c_str(), TRUE);
+    }
+}
+
 std::optional<platform::ScriptMessage> scriptMessageOf(GVariant* parameters) {
     if (parameters == nullptr ||
         !g_variant_is_of_type(parameters, G_VARIANT_TYPE(webext::kScriptMessageFormat))) {

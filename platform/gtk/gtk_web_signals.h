@@ -67,6 +67,10 @@ class WebSignals {
     std::vector<SignalConnection> connections_;
 };
 
+// Runs the context's web processes in WebKit's bubblewrap sandbox, with the web-process
+// extension's folder mounted read-only. Only before the context spawns any process.
+void confineWebProcesses(WebKitWebContext* context);
+
 // A page message as the web-process extension reports it, with its sender; nothing when the
 // parameters are not of the extension's form.
 std::optional<platform::ScriptMessage> scriptMessageOf(GVariant* parameters);
