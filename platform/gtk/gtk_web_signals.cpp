@@ -108,6 +108,8 @@ WebSignals::WebSignals(WebKitWebView* view, WebKitUserContentManager*, WebKitWeb
     : view_(view), messages_(messageHandler), messageNames_(messageNames) {
     connections_.emplace_back(view, "decide-policy", G_CALLBACK(onDecidePolicy), this);
     connections_.emplace_back(view, "load-changed", G_CALLBACK(onLoadChanged), this);
+    connections_.emplace_back(view, "web-process-terminated", G_CALLBACK(onProcessTerminated),
+                              this);
     connections_.emplace_back(view, "create", G_CALLBACK(onCreate), this);
     connections_.emplace_back(view, "script-dialog", G_CALLBACK(onScriptDialog), this);
     connections_.emplace_back(view, "run-file-chooser", G_CALLBACK(onFileChooser), this);
@@ -182,6 +184,26 @@ void WebSignals::onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpoin
     if (event != WEBKIT_LOAD_COMMITTED) return;
     signals->committedHost_ = hostOf(webkit_web_view_get_uri(view));
     if (signals->navigation_ != nullptr) signals->navigation_->didCommitNavigation();
+}
+
+// The ends the app did not ask for; one it asked for (WEBKIT_WEB_PROCESS_TERMINATED_BY_API) is
+// its own doing and never reported.
+void WebSignals::onProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                     gpointer self) {
+    auto* signals = static_cast<WebSignals*>(self);
+    if (signals->navigation_ == nullptr) return;
+    switch (reason) {
+        case WEBKIT_WEB_PROCESS_CRASHED:
+            signals->navigation_->webContentProcessDidTerminate(
+                platform::WebContentProcessTermination::crashed);
+            break;
+        case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+            signals->navigation_->webContentProcessDidTerminate(
+                platform::WebContentProcessTermination::exceededMemoryLimit);
+            break;
+        default:
+            break;
+    }
 }
 
 // Never a second view: the delegate may load the request in the one there is.

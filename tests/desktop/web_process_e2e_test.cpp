@@ -1,11 +1,15 @@
-// The page's web process from outside: it runs confined in WebKit's sandbox. The real app on the local hub, under scripts/with-display.sh.
+// The page's web process from outside: it runs confined in WebKit's sandbox, and when it dies the
+// app brings the hub back. The real app on the local hub, under scripts/with-display.sh.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "desktop/desktop_support.h"
 
@@ -104,6 +108,52 @@ TEST_F(WebProcessTest, ThePageRunsConfinedAndSeesNothingOfTheHome) {
     // And the page still works: its count reaches the status item.
     hub.setUnread("3");
     EXPECT_TRUE(waitForTitle(app, "Quovan Hub 3"));
+    EXPECT_EQ(app.quit(), 0);
+}
+
+TEST_F(WebProcessTest, AKilledWebProcessBringsTheHubBackUntilItDiesThreeTimesInAMinute) {
+    AppRun app(home, hub);
+    ASSERT_TRUE(waitForLoads(1)) << "the hub page never loaded";
+    hub.setUnread("5");
+    ASSERT_TRUE(waitForTitle(app, "Quovan Hub 5"));
+
+    // Kills the page's process; answers whether there was one to kill.
+    const auto killPage = [&] {
+        std::set<pid_t> pages;
+        if (!waitUntil([&] { return !(pages = webProcessesOf(app.process().pid())).empty(); },
+                       10s)) {
+            return false;
+        }
+        for (const pid_t page : pages) ::kill(page, SIGKILL);
+        // Gone, so that the next look finds only processes started after this.
+        return waitUntil(
+            [&] {
+                for (const pid_t page : webProcessesOf(app.process().pid())) {
+                    if (pages.count(page) != 0) return false;
+                }
+                return true;
+            },
+            10s);
+    };
+
+    ASSERT_TRUE(killPage());
+    // A count the dead page never saw: only a page loaded anew can report it.
+    hub.setUnread("8");
+    ASSERT_TRUE(waitForLoads(2)) << "the hub was not loaded again";
+    EXPECT_TRUE(waitForTitle(app, "Quovan Hub 8"));
+
+    // Two more deaths within the minute are each recovered...
+    for (int loads = 3; loads <= 4; ++loads) {
+        SCOPED_TRACE("death " + std::to_string(loads - 1));
+        ASSERT_TRUE(killPage());
+        ASSERT_TRUE(waitForLoads(loads)) << "the hub was not loaded again";
+    }
+    // ...the fourth is not: the view stays blank rather than loop. One poll and more is long
+    // enough for a reload to have reached the hub.
+    ASSERT_TRUE(killPage());
+    std::this_thread::sleep_for(kOnePoll);
+    EXPECT_EQ(hub.eventCount("loaded"), 4);
+    EXPECT_TRUE(webProcessesOf(app.process().pid()).empty());
     EXPECT_EQ(app.quit(), 0);
 }
 
