@@ -3,6 +3,7 @@
 // timer, screens and panels. The core makes every decision; an implementation only carries out.
 // Implementations: platform/gtk (GTK 3) and platform/fake (records every call, for tests).
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -210,6 +211,8 @@ class Platform {
     // Hands a URL to the system's default application for its scheme.
     virtual void openUrl(const std::string& url) = 0;
     virtual std::optional<std::string> downloadsDirectory() const = 0;
+    // A clock that only moves forward, for spacing decisions in time.
+    virtual std::chrono::steady_clock::time_point now() const = 0;
 };
 
 }  // namespace quovan::platform

@@ -51,6 +51,10 @@ struct NavigationResponse {
 };
 
 enum class NavigationActionPolicy { cancel = 0, allow = 1, download = 2 };
+
+// Why the page's web content process ended without the app asking for it. An end the app asked
+// for is never reported.
+enum class WebContentProcessTermination { crashed, exceededMemoryLimit };
 enum class NavigationResponsePolicy { allow = 1, download = 2 };
 
 struct ScriptMessage {
@@ -85,6 +89,9 @@ class NavigationDelegate {
         const std::string& suggestedFilename) = 0;
     // The download at that destination ended (finished or failed).
     virtual void downloadDidEnd(const std::string& destination, bool finished) = 0;
+    // The page's web content process ended on its own; the view shows nothing until it loads
+    // again.
+    virtual void webContentProcessDidTerminate(WebContentProcessTermination reason) = 0;
 };
 
 // What the page asks of the app that needs the user: new windows, pickers, dialogs, media.

@@ -1,7 +1,17 @@
 #!/usr/bin/env bash
 # Runs a command with a private X server (Xvfb, with a window manager) and a private D-Bus
 # session bus, so that the desktop tests run the same on a developer machine and in CI.
+#
+# The session also gets a runtime folder of its own (XDG_RUNTIME_DIR). Without one, the
+# accessibility bus that the session bus starts puts its socket in ~/.cache/at-spi/bus, shared by
+# every session of the user: when another session ends, it takes the socket with it, and the
+# sandboxed web processes started afterwards lose their accessibility bus (WebKit's D-Bus proxy
+# cannot reach it) and fail.
 set -euo pipefail
-exec dbus-run-session -- xvfb-run -a -s "-screen 0 1440x900x24" \
+runtime=$(mktemp -d /tmp/quovan-runtime.XXXXXX)
+chmod 700 "$runtime"
+trap 'rm -rf "$runtime"' EXIT
+export XDG_RUNTIME_DIR="$runtime"
+dbus-run-session -- xvfb-run -a -s "-screen 0 1440x900x24" \
   bash -c 'openbox >/dev/null 2>&1 & wm=$!; sleep 0.3; "$@"; s=$?; kill $wm 2>/dev/null; exit $s' \
   with-display "$@"

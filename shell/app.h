@@ -13,6 +13,7 @@
 #include "platform/ui.h"
 #include "platform/web.h"
 #include "strips/title_strips.h"
+#include "web/recovery.h"
 
 namespace quovan {
 
@@ -53,6 +54,8 @@ class App : public platform::ApplicationDelegate,
     std::optional<std::string> decideDownloadDestination(
         const std::string& suggestedFilename) override;
     void downloadDidEnd(const std::string& destination, bool finished) override;
+    // Loading the hub again after the page's process ended on its own (web/recovery.cpp)
+    void webContentProcessDidTerminate(platform::WebContentProcessTermination reason) override;
 
     // New windows (web/navigation.cpp); panels and permissions (web/panels.cpp)
     void createWebView(const platform::NavigationAction& action) override;
@@ -85,6 +88,7 @@ class App : public platform::ApplicationDelegate,
     std::unique_ptr<platform::TitlebarAccessory> accessory_;
     // Download destinations handed out and not yet ended: never handed out twice.
     std::set<std::string> reservedDownloads_;
+    web::ReloadGuard reloadGuard_;
     // Completions that may outlive the App hold this weakly and do nothing once it is gone.
     std::shared_ptr<App*> self_;
 };

@@ -498,6 +498,15 @@ std::optional<std::string> FakePlatform::downloadsDirectory() const {
     return downloads;
 }
 
+std::chrono::steady_clock::time_point FakePlatform::now() const {
+    recorder.add("? now -> " +
+                 std::to_string(
+                     std::chrono::duration_cast<std::chrono::milliseconds>(clock.time_since_epoch())
+                         .count()) +
+                 "ms");
+    return clock;
+}
+
 int FakePlatform::fireTimers() {
     int fired = 0;
     // A block may schedule another timer: iterate over a snapshot.

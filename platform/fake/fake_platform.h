@@ -4,6 +4,7 @@
 // tests set the state the core reads (screens, active/key/visible, user defaults) and fire what
 // the platform would fire (timers, button clicks, script completions, sheet answers).
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <map>
@@ -239,6 +240,7 @@ class FakePlatform : public Platform {
     std::optional<std::string> userDefaultString(const std::string& key) const override;
     void openUrl(const std::string& url) override;
     std::optional<std::string> downloadsDirectory() const override;
+    std::chrono::steady_clock::time_point now() const override;
 
     // Test side: the settings of the platform...
     mutable Recorder recorder;
@@ -253,6 +255,8 @@ class FakePlatform : public Platform {
     std::vector<std::string> openedUrls;
     // Frames saved under an autosave name; setFrameAutosaveName restores from here.
     std::map<std::string, Rect> savedFrames;
+    // What now() answers; tests move it forward.
+    std::chrono::steady_clock::time_point clock{};
 
     // ...the objects it made that are still alive (null once destroyed)...
     FakeWebView* web = nullptr;

@@ -42,6 +42,9 @@ class GtkPlatform final : public platform::Platform {
     std::optional<std::string> userDefaultString(const std::string& key) const override;
     void openUrl(const std::string& url) override;
     std::optional<std::string> downloadsDirectory() const override;
+    std::chrono::steady_clock::time_point now() const override {
+        return std::chrono::steady_clock::now();
+    }
 
   private:
     BackendOptions options_;

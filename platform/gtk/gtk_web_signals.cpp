@@ -73,6 +73,17 @@ GtkWindow* windowOf(WebKitWebView* view) {
 
 }  // namespace
 
+void confineWebProcesses(WebKitWebContext* context) {
+    webkit_web_context_set_sandbox_enabled(context, TRUE);
+    // WebKit mounts the system's libraries and data, the display and proxies of the session and
+    // accessibility buses, but not the extension's folder: without it the pages' messages and
+    // link notes would never arrive. Read-only, as nothing in the web process writes there.
+    if (const std::string folder = extensionFolder();
+        !folder.empty() && g_file_test(folder.c_str(), G_FILE_TEST_IS_DIR)) {
+        webkit_web_context_add_path_to_sandbox(context, folder.c_str(), TRUE);
+    }
+}
+
 std::optional<platform::ScriptMessage> scriptMessageOf(GVariant* parameters) {
     if (parameters == nullptr ||
         !g_variant_is_of_type(parameters, G_VARIANT_TYPE(webext::kScriptMessageFormat))) {
@@ -97,6 +108,8 @@ WebSignals::WebSignals(WebKitWebView* view, WebKitUserContentManager*, WebKitWeb
     : view_(view), messages_(messageHandler), messageNames_(messageNames) {
     connections_.emplace_back(view, "decide-policy", G_CALLBACK(onDecidePolicy), this);
     connections_.emplace_back(view, "load-changed", G_CALLBACK(onLoadChanged), this);
+    connections_.emplace_back(view, "web-process-terminated", G_CALLBACK(onProcessTerminated),
+                              this);
     connections_.emplace_back(view, "create", G_CALLBACK(onCreate), this);
     connections_.emplace_back(view, "script-dialog", G_CALLBACK(onScriptDialog), this);
     connections_.emplace_back(view, "run-file-chooser", G_CALLBACK(onFileChooser), this);
@@ -171,6 +184,26 @@ void WebSignals::onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpoin
     if (event != WEBKIT_LOAD_COMMITTED) return;
     signals->committedHost_ = hostOf(webkit_web_view_get_uri(view));
     if (signals->navigation_ != nullptr) signals->navigation_->didCommitNavigation();
+}
+
+// The ends the app did not ask for; one it asked for (WEBKIT_WEB_PROCESS_TERMINATED_BY_API) is
+// its own doing and never reported.
+void WebSignals::onProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                     gpointer self) {
+    auto* signals = static_cast<WebSignals*>(self);
+    if (signals->navigation_ == nullptr) return;
+    switch (reason) {
+        case WEBKIT_WEB_PROCESS_CRASHED:
+            signals->navigation_->webContentProcessDidTerminate(
+                platform::WebContentProcessTermination::crashed);
+            break;
+        case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+            signals->navigation_->webContentProcessDidTerminate(
+                platform::WebContentProcessTermination::exceededMemoryLimit);
+            break;
+        default:
+            break;
+    }
 }
 
 // Never a second view: the delegate may load the request in the one there is.

@@ -1,8 +1,8 @@
 #pragma once
 // Turns WebKit's signals about navigations, responses, new windows, downloads, dialogs,
-// permissions and page messages into the plain values and calls of the core's delegates. Page
-// messages come through the web-process extension (webext/), which knows their sender; the
-// content manager is left without message handlers of WebKit's own.
+// permissions, the web process's end and page messages into the plain values and calls of the
+// core's delegates. Page messages come through the web-process extension (webext/), which knows
+// their sender; the content manager is left without message handlers of WebKit's own.
 
 #include <webkit2/webkit2.h>
 
@@ -39,6 +39,8 @@ class WebSignals {
     static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self);
     static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+    static void onProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                    gpointer self);
     static GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer self);
     static void onInitializeExtensions(WebKitWebContext* context, gpointer self);
     static gboolean onUserMessage(WebKitWebView*, WebKitUserMessage* message, gpointer self);
@@ -66,6 +68,10 @@ class WebSignals {
     std::vector<std::string> messageNames_;
     std::vector<SignalConnection> connections_;
 };
+
+// Runs the context's web processes in WebKit's bubblewrap sandbox, with the web-process
+// extension's folder mounted read-only. Only before the context spawns any process.
+void confineWebProcesses(WebKitWebContext* context);
 
 // A page message as the web-process extension reports it, with its sender; nothing when the
 // parameters are not of the extension's form.

@@ -33,6 +33,9 @@ GtkWebViewImpl::GtkWebViewImpl(const platform::WebViewConfiguration& configurati
     auto manager = makeDataManager(configuration.persistentDataStore, folders);
     context_ = GObjectPtr<WebKitWebContext>(
         webkit_web_context_new_with_website_data_manager(manager.get()));
+    // Before the web view: making one starts the network process, after which the sandbox can no
+    // longer be switched on.
+    confineWebProcesses(context_.get());
     contentManager_ = GObjectPtr<WebKitUserContentManager>(webkit_user_content_manager_new());
     GObjectPtr<WebKitSettings> settings(webkit_settings_new());
     webkit_settings_set_enable_fullscreen(settings.get(), configuration.elementFullscreenEnabled);
