@@ -572,6 +572,10 @@ TEST_F(DesktopTest, TheStatusItemTogglesThePanelWhenTheWindowIsInFront) {
     EXPECT_TRUE(waitForFrame(
         window, [](const Geometry& g) { return std::abs(g.width - kPanelWidth) <= 2; }, 10s));
     EXPECT_TRUE(waitUntil([&] { return hub.eventCount("collapsed") == 1; }, 5s));
+    // The panel in front, as the user sees it before clicking again: a click while it is not
+    // would only bring it forward.
+    EXPECT_TRUE(waitUntil(
+        [&] { return xdotool({"getactivewindow"}).find(window) != std::string::npos; }, 5s));
     clickStatusItem(app.process().pid());
     EXPECT_TRUE(waitForFrame(
         window,
