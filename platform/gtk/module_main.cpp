@@ -12,6 +12,7 @@
 #include "launch/url.h"
 #include "platform/desktop_entry.h"
 #include "platform/gtk/gpu_choice.h"
+#include "platform/gtk/gtk_application.h"
 #include "platform/gtk/gtk_display_choice.h"
 #include "platform/gtk/gtk_platform.h"
 #include "shell/app.h"
@@ -60,10 +61,13 @@ extern "C" __attribute__((visibility("default"))) int quovan_desktop_main(
                                 quovan::gtk::Acceleration::never;
 
     quovan::gtk::chooseDisplayBackend();
+    // Both are read as GDK opens the display: the window class (X11) and app id (Wayland) come
+    // from the program name, and the start-up notification from the forwarded token.
+    g_set_prgname(quovan::gtk::kProgramName);
+    quovan::gtk::forwardActivationToken();
     // Without a display GTK would warn and end the process on its own; the executable tells the
     // user what still works instead. GTK stays initialised for the application below.
     if (!gtk_init_check(nullptr, nullptr)) return QUOVAN_DESKTOP_NO_DISPLAY;
-    quovan::gtk::forwardActivationToken();
     quovan::gtk::GtkPlatform platform(std::move(options));
     int status = 0;
     {

@@ -349,8 +349,12 @@ TEST_F(WindowTest, AClosedOrHiddenWindowComesBackWhereItWas) {
         EXPECT_TRUE(waitForScreen(
             c.name + "-back",
             [&](const Seen& s) {
-                return s.window && (positionsKept() ? sameFrame(*s.window, *before.window)
-                                                    : sameSize(*s.window, *before.window));
+                if (!s.window) return false;
+                // sway lays out an XWayland window again each time it maps (it came back tiled,
+                // whatever the app asked for): there only its return is the app's to make.
+                if (desktop.x11() && !desktop.honoursPlacement()) return true;
+                return positionsKept() ? sameFrame(*s.window, *before.window)
+                                       : sameSize(*s.window, *before.window);
             },
             15s, &back))
             << describe(back.window) << " instead of " << describe(before.window);
