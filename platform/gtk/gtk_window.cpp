@@ -388,6 +388,7 @@ void GtkWindowImpl::placeNormal(platform::Rect f, bool exactly) {
         gtk_window_move(mainWindow(), px(f.x - c.x), px(f.y - c.y));
         if (exactly) target_ = f;
     }
+    configureNotice_.requested(window_);
 }
 
 // Once the window is laid out at rest: how its visible frame relates to GTK's terms.
@@ -454,6 +455,7 @@ void GtkWindowImpl::correctPlacement() {
     gtk_window_resize(mainWindow(), std::max(1, px(width + wanted->width - now.width)),
                       std::max(1, px(height + wanted->height - now.height)));
     gtk_window_move(mainWindow(), px(x + wanted->x - now.x), px(y + wanted->y - now.y));
+    configureNotice_.requested(window_);
 }
 
 void GtkWindowImpl::setFrame(platform::Rect f, bool, bool) {

@@ -14,6 +14,7 @@
 
 #include "platform/gtk/gobject_ptr.h"
 #include "platform/gtk/gtk_key_order.h"
+#include "platform/gtk/x11_configure_notice.h"
 #include "platform/ui.h"
 
 namespace quovan::gtk {
@@ -137,6 +138,7 @@ class GtkWindowImpl final : public platform::Window {
     // Window managers may adjust a placement (borders, constraints): checked once, when it settles.
     std::optional<platform::Rect> target_;
     SourceId correctSoon_;
+    ConfigureNotice configureNotice_;
 
     std::unique_ptr<LayerPanel> panel_;
     bool inPanel_ = false;
