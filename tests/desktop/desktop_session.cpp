@@ -27,25 +27,6 @@ std::string describe(const std::optional<Rect>& r) {
     return r ? describe(*r) : std::string("(nothing)");
 }
 
-std::optional<Image> readImage(const fs::path& path) {
-    const auto out = run("/usr/bin/convert", {path.string(), "ppm:-"});
-    if (out.status != 0) return std::nullopt;
-    // P6 <width> <height> <maximum>, one blank, then the pixels.
-    std::istringstream header(out.out);
-    std::string magic;
-    Image image;
-    int maximum = 0;
-    if (!(header >> magic >> image.width >> image.height >> maximum) || magic != "P6" ||
-        maximum != 255) {
-        return std::nullopt;
-    }
-    const auto start = static_cast<std::size_t>(header.tellg()) + 1;
-    const auto size = static_cast<std::size_t>(3) * image.width * image.height;
-    if (out.out.size() < start + size) return std::nullopt;
-    image.rgb.assign(out.out.begin() + start, out.out.begin() + start + size);
-    return image;
-}
-
 namespace {
 
 bool magenta(const std::uint8_t* p) {

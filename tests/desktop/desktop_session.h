@@ -35,15 +35,6 @@ inline void PrintTo(const Rect& r, std::ostream* out) {
 }
 std::string describe(const std::optional<Rect>& r);
 
-// A screenshot, as 8-bit RGB.
-struct Image {
-    int width = 0, height = 0;
-    std::vector<std::uint8_t> rgb;
-    const std::uint8_t* at(int x, int y) const { return &rgb[3 * (y * width + x)]; }
-};
-// Reads a picture file (through ImageMagick); nothing if it cannot.
-std::optional<Image> readImage(const std::filesystem::path& path);
-
 // The hub's test page draws a 3 px magenta border along its viewport (#edge): the bounding box of
 // the magenta pixels is the page's viewport as it shows on the screen.
 std::optional<Rect> pageOnScreen(const Image& image);

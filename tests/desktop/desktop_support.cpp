@@ -259,6 +259,25 @@ std::optional<std::string> statusItemProperty(pid_t app, const std::string& prop
     return outcome.out.substr(open + 2, close - open - 2);
 }
 
+std::optional<Image> readImage(const fs::path& path) {
+    const auto out = run("/usr/bin/convert", {path.string(), "ppm:-"});
+    if (out.status != 0) return std::nullopt;
+    // P6 <width> <height> <maximum>, one blank, then the pixels.
+    std::istringstream header(out.out);
+    std::string magic;
+    Image image;
+    int maximum = 0;
+    if (!(header >> magic >> image.width >> image.height >> maximum) || magic != "P6" ||
+        maximum != 255) {
+        return std::nullopt;
+    }
+    const auto start = static_cast<std::size_t>(header.tellg()) + 1;
+    const auto size = static_cast<std::size_t>(3) * image.width * image.height;
+    if (out.out.size() < start + size) return std::nullopt;
+    image.rgb.assign(out.out.begin() + start, out.out.begin() + start + size);
+    return image;
+}
+
 void screenshot(const std::string& name) {
     const fs::path folder = fs::path(QUOVAN_SOURCE_DIR) / "artifacts";
     fs::create_directories(folder);

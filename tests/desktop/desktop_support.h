@@ -7,6 +7,7 @@
 #include <csignal>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -110,6 +111,15 @@ std::optional<std::string> statusItemProperty(pid_t app, const std::string& prop
 
 // Saves a picture of the whole screen in the artifacts folder.
 void screenshot(const std::string& name);
+
+// A screenshot, as 8-bit RGB.
+struct Image {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgb;
+    const std::uint8_t* at(int x, int y) const { return &rgb[3 * (y * width + x)]; }
+};
+// Reads a picture file (through ImageMagick); nothing if it cannot.
+std::optional<Image> readImage(const std::filesystem::path& path);
 
 // Desktop tests share one display and one session bus: they take turns.
 class DisplayTurn {
