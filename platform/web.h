@@ -107,6 +107,9 @@ class UIDelegate {
     virtual void runJavaScriptConfirm(const std::string& message,
                                       std::function<void(bool)> done) = 0;
     virtual PermissionDecision requestMediaCapturePermission(const FrameInfo& origin) = 0;
+    // The user activated one of the page's notifications; the page hears of it too (its click
+    // event).
+    virtual void notificationActivated() = 0;
 };
 
 class ScriptMessageHandler {
@@ -121,6 +124,11 @@ struct WebViewConfiguration {
     bool elementFullscreenEnabled = false;
     std::vector<std::string> scriptMessageHandlerNames;
     ScriptMessageHandler* scriptMessageHandler = nullptr;
+    // Pages of these addresses' origins may show notifications without a question; every other
+    // page's request is refused. Nothing is kept between runs.
+    std::vector<std::string> notificationOrigins;
+    // Text fields mark misspelled words, in the languages of the user's locale.
+    bool checksSpelling = false;
 };
 
 class WebView {

@@ -17,6 +17,8 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev python3
   xvfb xauth x11-utils xdotool imagemagick dbus dbus-x11 openbox hyperfine
   libglib2.0-bin
+  # a dictionary for the spelling test
+  hunspell-en-us
   # the window tests on the desktops people use (scripts/desktops/): GNOME's, KDE's and a wlroots
   # compositor with XWayland, screenshots (PipeWire screen cast, ScreenShot2, grim) and window control
   mutter kwin-wayland sway xwayland pipewire wireplumber

@@ -1,6 +1,7 @@
 #include "shell/app.h"
 
 #include "shell/contract.h"
+#include "web/policy.h"
 
 namespace quovan {
 
@@ -42,6 +43,8 @@ void App::applicationDidFinishLaunching() {
     configuration.elementFullscreenEnabled = true;
     configuration.scriptMessageHandlerNames.emplace_back(contract::kTitlebarMessage);
     configuration.scriptMessageHandler = this;
+    configuration.notificationOrigins = web::notificationOrigins(settings_);
+    configuration.checksSpelling = true;  // as text fields do in the platform's own browser
     web = platform_.makeWebView(platform::Rect{}, configuration);
     web->setCustomUserAgent(settings_.USER_AGENT);
     web->setNavigationDelegate(this);

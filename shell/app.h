@@ -65,6 +65,7 @@ class App : public platform::ApplicationDelegate,
     void runJavaScriptConfirm(const std::string& message, std::function<void(bool)> done) override;
     platform::PermissionDecision requestMediaCapturePermission(
         const platform::FrameInfo& origin) override;
+    void notificationActivated() override;
 
     // Title strip messages (strips/messages.cpp)
     void didReceiveScriptMessage(const platform::ScriptMessage& message) override;

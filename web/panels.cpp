@@ -46,4 +46,11 @@ platform::PermissionDecision App::requestMediaCapturePermission(const platform::
     return web::decideMediaCapture(origin, settings_);
 }
 
+void App::notificationActivated() {
+    if (!window) return;
+    // Forward as it is: a collapsed panel stays the panel.
+    window->makeKeyAndOrderFront();
+    platform_.application().activateIgnoringOtherApps(true);
+}
+
 }  // namespace quovan

@@ -130,6 +130,11 @@ platform::PermissionDecision decideMediaCapture(const platform::FrameInfo& origi
     return platform::PermissionDecision::prompt;
 }
 
+std::vector<std::string> notificationOrigins(const Settings& settings) {
+    if (!settings.HUB.host) return {};
+    return {settings.HUB.text};
+}
+
 std::string plainFileName(std::string_view suggested, std::size_t maxBytes) {
     std::string name;
     name.reserve(suggested.size());

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "launch/settings.h"
 #include "launch/url.h"
@@ -46,6 +47,9 @@ platform::NavigationResponsePolicy decideNavigationResponse(
 
 platform::PermissionDecision decideMediaCapture(const platform::FrameInfo& origin,
                                                 const Settings& settings);
+
+// The addresses whose pages may show notifications: the hub's own. Others are refused.
+std::vector<std::string> notificationOrigins(const Settings& settings);
 
 // The longest file name, in bytes, that the usual file systems take.
 inline constexpr std::size_t kMaxFileNameBytes = 255;

@@ -102,10 +102,15 @@ std::optional<platform::ScriptMessage> scriptMessageOf(GVariant* parameters) {
     return message;
 }
 
-WebSignals::WebSignals(WebKitWebView* view, WebKitUserContentManager*, WebKitWebContext* context,
-                       const std::vector<std::string>& messageNames,
-                       platform::ScriptMessageHandler* messageHandler)
-    : view_(view), messages_(messageHandler), messageNames_(messageNames) {
+WebSignals::WebSignals(WebKitWebView* view, WebKitWebContext* context,
+                       const platform::WebViewConfiguration& configuration)
+    : view_(view),
+      messages_(configuration.scriptMessageHandler),
+      messageNames_(configuration.scriptMessageHandlerNames),
+      notificationOrigins_(configuration.notificationOrigins),
+      notifications_([this] {
+          if (ui_ != nullptr) ui_->notificationActivated();
+      }) {
     connections_.emplace_back(view, "decide-policy", G_CALLBACK(onDecidePolicy), this);
     connections_.emplace_back(view, "load-changed", G_CALLBACK(onLoadChanged), this);
     connections_.emplace_back(view, "web-process-terminated", G_CALLBACK(onProcessTerminated),
@@ -116,6 +121,9 @@ WebSignals::WebSignals(WebKitWebView* view, WebKitUserContentManager*, WebKitWeb
     connections_.emplace_back(view, "permission-request", G_CALLBACK(onPermission), this);
     connections_.emplace_back(view, "user-message-received", G_CALLBACK(onUserMessage), this);
     connections_.emplace_back(context, "download-started", G_CALLBACK(onDownloadStarted), this);
+    connections_.emplace_back(view, "show-notification", G_CALLBACK(onShowNotification), this);
+    connections_.emplace_back(context, "initialize-notification-permissions",
+                              G_CALLBACK(onInitializeNotificationPermissions), this);
     // The page's messages come through the web-process extension, which knows the sending
     // frame; WebKit's own message handlers are not registered, since their signal cannot say
     // who sent a message. The web process starts after this, at the first load.
@@ -302,6 +310,11 @@ gboolean WebSignals::onFileChooser(WebKitWebView*, WebKitFileChooserRequest* req
 gboolean WebSignals::onPermission(WebKitWebView* view, WebKitPermissionRequest* request,
                                   gpointer self) {
     auto* signals = static_cast<WebSignals*>(self);
+    // The origins that may notify were given to WebKit at start; it asks only for the others.
+    if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) {
+        webkit_permission_request_deny(request);
+        return TRUE;
+    }
     if (signals->ui_ == nullptr || !WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
         return FALSE;  // WebKit's default answer
     }
@@ -336,6 +349,24 @@ gboolean WebSignals::onPermission(WebKitWebView* view, WebKitPermissionRequest* 
         g_object_unref(request);
     });
     return TRUE;
+}
+
+gboolean WebSignals::onShowNotification(WebKitWebView*, WebKitNotification* notification,
+                                        gpointer self) {
+    static_cast<WebSignals*>(self)->notifications_.show(notification);
+    return TRUE;  // shown by us, not by WebKit's default
+}
+
+// Asked once, before any page may notify. Permission goes by origin (scheme, host and port), so
+// a frame of another host inside the hub's page is refused too.
+void WebSignals::onInitializeNotificationPermissions(WebKitWebContext* context, gpointer self) {
+    auto* signals = static_cast<WebSignals*>(self);
+    GList* allowed = nullptr;
+    for (const auto& url : signals->notificationOrigins_) {
+        allowed = g_list_prepend(allowed, webkit_security_origin_new_for_uri(url.c_str()));
+    }
+    webkit_web_context_initialize_notification_permissions(context, allowed, nullptr);
+    g_list_free_full(allowed, reinterpret_cast<GDestroyNotify>(webkit_security_origin_unref));
 }
 
 void WebSignals::onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer self) {

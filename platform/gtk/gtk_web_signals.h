@@ -1,8 +1,8 @@
 #pragma once
 // Turns WebKit's signals about navigations, responses, new windows, downloads, dialogs,
-// permissions, the web process's end and page messages into the plain values and calls of the
-// core's delegates. Page messages come through the web-process extension (webext/), which knows
-// their sender; the content manager is left without message handlers of WebKit's own.
+// permissions, notifications, the web process's end and page messages into the plain values and
+// calls of the core's delegates. Page messages come through the web-process extension (webext/),
+// which knows their sender; the content manager is left without message handlers of WebKit's own.
 
 #include <webkit2/webkit2.h>
 
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/gtk/gobject_ptr.h"
+#include "platform/gtk/gtk_notifications.h"
 #include "platform/web.h"
 
 namespace quovan::gtk {
@@ -25,9 +26,8 @@ struct NativeActionRequest final : platform::ActionRequest {
 
 class WebSignals {
   public:
-    WebSignals(WebKitWebView* view, WebKitUserContentManager* contentManager,
-               WebKitWebContext* context, const std::vector<std::string>& messageNames,
-               platform::ScriptMessageHandler* messageHandler);
+    WebSignals(WebKitWebView* view, WebKitWebContext* context,
+               const platform::WebViewConfiguration& configuration);
     ~WebSignals();
     WebSignals(const WebSignals&) = delete;
     WebSignals& operator=(const WebSignals&) = delete;
@@ -49,6 +49,9 @@ class WebSignals {
     static gboolean onPermission(WebKitWebView* view, WebKitPermissionRequest* request,
                                  gpointer self);
     static void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer self);
+    static gboolean onShowNotification(WebKitWebView*, WebKitNotification* notification,
+                                       gpointer self);
+    static void onInitializeNotificationPermissions(WebKitWebContext* context, gpointer self);
 
     // The last link activation the web-process extension told, in any frame: the frame its
     // target names and whether it asks to be downloaded. Each activation replaces the one before,
@@ -66,6 +69,8 @@ class WebSignals {
     platform::UIDelegate* ui_ = nullptr;
     platform::ScriptMessageHandler* messages_ = nullptr;
     std::vector<std::string> messageNames_;
+    std::vector<std::string> notificationOrigins_;
+    DesktopNotifications notifications_;
     std::vector<SignalConnection> connections_;
 };
 

@@ -4,6 +4,7 @@
 
 #include "platform/gtk/gtk_web_signals.h"
 #include "platform/gtk/gtk_window.h"
+#include "platform/gtk/linux_mappings.h"
 
 namespace quovan::gtk {
 
@@ -26,6 +27,14 @@ GObjectPtr<WebKitWebsiteDataManager> makeDataManager(bool persistent,
     return manager;
 }
 
+LocaleVariables localeVariables() {
+    const auto variable = [](const char* name) {
+        const char* value = g_getenv(name);
+        return std::string(value != nullptr ? value : "");
+    };
+    return {variable("LANGUAGE"), variable("LC_ALL"), variable("LC_MESSAGES"), variable("LANG")};
+}
+
 }  // namespace
 
 GtkWebViewImpl::GtkWebViewImpl(const platform::WebViewConfiguration& configuration,
@@ -36,6 +45,15 @@ GtkWebViewImpl::GtkWebViewImpl(const platform::WebViewConfiguration& configurati
     // Before the web view: making one starts the network process, after which the sandbox can no
     // longer be switched on.
     confineWebProcesses(context_.get());
+    if (configuration.checksSpelling) {
+        // Languages without a dictionary are left out quietly by WebKit.
+        const auto languages = spellingLanguages(localeVariables());
+        std::vector<const gchar*> list;
+        for (const auto& language : languages) list.push_back(language.c_str());
+        list.push_back(nullptr);
+        webkit_web_context_set_spell_checking_languages(context_.get(), list.data());
+        webkit_web_context_set_spell_checking_enabled(context_.get(), TRUE);
+    }
     contentManager_ = GObjectPtr<WebKitUserContentManager>(webkit_user_content_manager_new());
     GObjectPtr<WebKitSettings> settings(webkit_settings_new());
     webkit_settings_set_enable_fullscreen(settings.get(), configuration.elementFullscreenEnabled);
@@ -48,9 +66,7 @@ GtkWebViewImpl::GtkWebViewImpl(const platform::WebViewConfiguration& configurati
     view_ = GObjectPtr<WebKitWebView>::sink(WEBKIT_WEB_VIEW(
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager",
                      contentManager_.get(), "settings", settings.get(), nullptr)));
-    signals_ = std::make_unique<WebSignals>(view_.get(), contentManager_.get(), context_.get(),
-                                            configuration.scriptMessageHandlerNames,
-                                            configuration.scriptMessageHandler);
+    signals_ = std::make_unique<WebSignals>(view_.get(), context_.get(), configuration);
     // Connected before WebKit's own handler runs, so that a claimed press never reaches the page.
     pressed_ = SignalConnection(view_.get(), "button-press-event", G_CALLBACK(onButtonPress), this);
     allocated_ = SignalConnection(view_.get(), "size-allocate", G_CALLBACK(onSizeAllocate), this);

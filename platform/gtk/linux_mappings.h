@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quovan::gtk {
 
@@ -49,6 +50,15 @@ struct DisplaySession {
     bool x11 = false;           // DISPLAY is set (XWayland, or an X server)
 };
 DisplayBackend displayBackendFor(const DisplaySession& session);
+
+// The locale variables that choose the language of messages, as the C library reads them.
+struct LocaleVariables {
+    std::string language, all, messages, lang;  // LANGUAGE, LC_ALL, LC_MESSAGES, LANG
+};
+// The languages to check spelling in, best first, as dictionary names ("de_DE", "fr"): the
+// LANGUAGE list, else the locale's own language (LC_ALL, then LC_MESSAGES, then LANG), without
+// encoding or modifier. None for the C locale, which also turns LANGUAGE off (as gettext does).
+std::vector<std::string> spellingLanguages(const LocaleVariables& locale);
 
 // The status item's title: the app's name followed by the button title the core set (" 3").
 std::string statusItemTitle(std::string_view name, std::string_view buttonTitle);

@@ -94,5 +94,28 @@ TEST(LinuxMappings, StatusTitleFollowsTheName) {
     EXPECT_EQ(statusItemTitle("Quovan Hub", ""), "Quovan Hub");
 }
 
+TEST(LinuxMappings, SpellingFollowsTheLocaleOfMessages) {
+    using V = std::vector<std::string>;
+    const struct {
+        LocaleVariables locale;
+        V languages;
+    } cases[] = {
+        {{"", "", "", "de_DE.UTF-8"}, V{"de_DE"}},
+        {{"", "", "", "sr_RS.UTF-8@latin"}, V{"sr_RS"}},
+        {{"", "fr_FR.UTF-8", "es_ES.UTF-8", "de_DE.UTF-8"}, V{"fr_FR"}},  // LC_ALL first
+        {{"", "", "es_ES.UTF-8", "de_DE.UTF-8"}, V{"es_ES"}},             // then LC_MESSAGES
+        {{"pt_BR:pt:en", "", "", "pt_BR.UTF-8"}, V{"pt_BR", "pt", "en"}},
+        {{"en_GB:C:en_GB.UTF-8::de", "", "", "en_GB.UTF-8"}, V{"en_GB", "de"}},
+        {{"de_DE:en", "", "", "C.UTF-8"}, V{}},  // the C locale turns LANGUAGE off
+        {{"de_DE", "POSIX", "", "en_US.UTF-8"}, V{}},
+        {{"", "", "", ""}, V{}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(spellingLanguages(c.locale), c.languages)
+            << c.locale.language << " / " << c.locale.all << " / " << c.locale.messages << " / "
+            << c.locale.lang;
+    }
+}
+
 }  // namespace
 }  // namespace quovan::gtk

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <thread>
 
@@ -64,9 +65,10 @@ class WebE2eTest : public ::testing::Test {
     }
 
     // Starts the app on `path` of the hub and waits for its window.
-    void launch(const std::string& path) {
+    void launch(const std::string& path, const std::map<std::string, std::string>& overrides = {}) {
         auto environment = test::desktop::appEnvironment(home_, hubUrl(path));
         environment["QUOVAN_TEST_MOCK_CAPTURE"] = "1";  // a camera to ask for
+        for (const auto& [name, value] : overrides) environment[name] = value;
         app_.emplace(QUOVAN_TEST_EXE, std::vector<std::string>{}, environment,
                      dir_.path() / "app.out");
         // Searched again until found: a window of an earlier test that goes away during a
@@ -332,6 +334,122 @@ TEST_F(WebE2eTest, TheCameraIsGrantedToTheHubsPageOnScreenOnly) {
     EXPECT_FALSE(saw("camera-granted-localhost"));
     key("Escape");  // "Don't Allow"
     EXPECT_TRUE(waitFor("camera-refused-localhost-NotAllowedError"));
+}
+
+// The desktop's notification service, played by quovan-notification-service: what the app asked
+// of it, and a user's click on the last notification.
+class NotificationService {
+  public:
+    explicit NotificationService(const fs::path& folder)
+        : log_(folder / "notifications.jsonl"),
+          process_(QUOVAN_NOTIFICATION_SERVICE, {log_.string()}, {}, folder / "service.out") {}
+    bool ready() const {
+        return waitUntil([&] { return !find("ready").empty(); });
+    }
+    // The records that have `key`.
+    std::vector<nlohmann::json> find(const std::string& key) const {
+        std::vector<nlohmann::json> found;
+        for (const auto& line : lines(log_)) {
+            auto record = nlohmann::json::parse(line, nullptr, false);
+            if (record.is_object() && record.contains(key)) found.push_back(std::move(record));
+        }
+        return found;
+    }
+    std::vector<nlohmann::json> notified(const std::string& summary) const {
+        std::vector<nlohmann::json> found;
+        for (auto& record : find("summary")) {
+            if (record["summary"] == summary) found.push_back(std::move(record));
+        }
+        return found;
+    }
+    void click() { ::kill(process_.pid(), SIGUSR1); }
+
+  private:
+    fs::path log_;
+    test::desktop::Background process_;
+};
+
+// The hub's page notifies through the desktop's service, as the app; a page of another host,
+// main frame or embedded in the hub's page, is refused. Only the service's own click counts: it
+// reaches the page's click handler and brings the minimized window back in front.
+TEST_F(WebE2eTest, TheHubsNotificationsReachTheDesktopAndTheirClickBringsTheWindowForward) {
+    NotificationService service(dir_.path());
+    ASSERT_TRUE(service.ready());
+    ASSERT_NO_FATAL_FAILURE(launch("/web/notify.html?frame"));
+    ASSERT_TRUE(waitUntil([&] { return !service.notified("Quovan 127.0.0.1").empty(); }));
+    const auto shown = service.notified("Quovan 127.0.0.1").front();
+    EXPECT_EQ(shown["app"], "Quovan Hub");
+    EXPECT_EQ(shown["icon"], "quovan-hub");
+    EXPECT_EQ(shown["hints"]["desktop-entry"], "quovan-hub");
+    EXPECT_EQ(shown["body"], "New &lt;b&gt;message&lt;/b&gt; &amp; more from 127.0.0.1")
+        << "the page's text is never the service's markup";
+    EXPECT_NE(std::find(shown["actions"].begin(), shown["actions"].end(), "default"),
+              shown["actions"].end());
+    EXPECT_TRUE(waitFor("notify-permission-localhost-denied")) << "the embedded other host";
+    EXPECT_TRUE(saw("notify-permission-127.0.0.1-granted"));
+
+    ASSERT_EQ(xdotool({"windowminimize", "--sync", window_}).status, 0);
+    // Anyone on the bus can send the service's signal: it is not the user's click.
+    const auto id = std::to_string(shown["id"].get<unsigned>());
+    ASSERT_EQ(test::run("/usr/bin/gdbus",
+                        {"emit", "--session", "--object-path", "/org/freedesktop/Notifications",
+                         "--signal", "org.freedesktop.Notifications.ActionInvoked", "uint32 " + id,
+                         "'default'"})
+                  .status,
+              0);
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_FALSE(saw("notify-clicked-127.0.0.1"));
+    EXPECT_EQ(visibleWindows(), 0) << "still minimized";
+
+    service.click();
+    EXPECT_TRUE(waitFor("notify-clicked-127.0.0.1"));
+    EXPECT_TRUE(waitUntil([&] {
+        const auto active = xdotool({"getactivewindow"});
+        return active.status == 0 && active.out.substr(0, active.out.find('\n')) == window_;
+    })) << "the window is back in front";
+    EXPECT_EQ(hub_->eventCount("notify-clicked-127.0.0.1"), 1);
+    EXPECT_TRUE(service.notified("Quovan localhost").empty());
+}
+
+TEST_F(WebE2eTest, AnotherHostsPageMayNotNotify) {
+    NotificationService service(dir_.path());
+    ASSERT_TRUE(service.ready());
+    ASSERT_NO_FATAL_FAILURE(launch("/web/links.html?mode=script&path=/web/notify.html"));
+    ASSERT_TRUE(waitFor("notify-loaded-localhost"));
+    ASSERT_TRUE(waitFor("notify-permission-localhost-denied"));
+    clickMiddle();  // asked again with the user's gesture
+    EXPECT_TRUE(
+        waitUntil([&] { return hub_->eventCount("notify-permission-localhost-denied") == 2; }));
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(service.find("summary").empty());
+}
+
+// Text fields check spelling in the locale's language: the engine's red mark shows under a
+// misspelled word and under nothing else (the page itself has no red).
+TEST_F(WebE2eTest, MisspelledWordsAreMarkedInTextFields) {
+    ASSERT_NO_FATAL_FAILURE(launch("/web/spell.html", {{"LANG", "en_US.UTF-8"}, {"LANGUAGE", ""}}));
+    ASSERT_TRUE(waitFor("spell-loaded"));
+    ASSERT_EQ(xdotool({"mousemove", "--window", window_, "300", "200", "click", "1"}).status, 0);
+    const auto redPixels = [&](const std::string& step) {
+        const fs::path shot = dir_.path() / (step + ".png");
+        test::run("/usr/bin/import", {"-window", "root", shot.string()});
+        const auto image = test::desktop::readImage(shot);
+        int red = 0;
+        for (int y = 0; image && y < image->height; ++y) {
+            for (int x = 0; x < image->width; ++x) {
+                const auto* p = image->at(x, y);
+                if (p[0] >= 190 && p[1] <= 80 && p[2] <= 80) ++red;
+            }
+        }
+        return red;
+    };
+    ASSERT_EQ(xdotool({"type", "--delay", "40", "This is right "}).status, 0);
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(redPixels("right"), 0);
+    ASSERT_EQ(xdotool({"type", "--delay", "40", "Thiss wordd "}).status, 0);
+    int red = 0;
+    EXPECT_TRUE(waitUntil([&] { return (red = redPixels("wrong")) > 20; }, 10s))
+        << red << " red pixels";
 }
 
 TEST_F(WebE2eTest, AlertAndConfirmAnswerThePageAsTheUserAnswers) {

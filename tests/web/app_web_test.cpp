@@ -133,6 +133,23 @@ TEST_F(AppWebTest, MediaIsGrantedToTheHubHostOnly) {
               PermissionDecision::prompt);
 }
 
+TEST_F(AppWebTest, TheHubAloneMayNotifyAndActivatingANotificationBringsTheAppForwardAsItIs) {
+    EXPECT_EQ(platform.web->configuration.notificationOrigins,
+              std::vector<std::string>{"https://hub.quovan.app/"});
+    EXPECT_TRUE(platform.web->configuration.checksSpelling);
+
+    // From the panel too: forward, never expanded.
+    platform.main = Screen{{0, 0, 1440, 900}, {0, 0, 1440, 870}};
+    app->toggleCollapse();
+    ASSERT_TRUE(app->collapsed);
+    platform.recorder.clear();
+    app->notificationActivated();
+    EXPECT_EQ(platform.recorder.commands(),
+              (std::vector<std::string>{"window.makeKeyAndOrderFront()",
+                                        "app.activateIgnoringOtherApps(true)"}));
+    EXPECT_TRUE(app->collapsed);
+}
+
 // Downloads, in a real folder.
 
 void touch(const fs::path& path) {

@@ -1,0 +1,147 @@
+// A desktop notification service for the tests: owns org.freedesktop.Notifications on the
+// session bus, writes every call it gets as one JSON line to the file named by its argument, and
+// on SIGUSR1 acts as a user who clicks the last notification (ActionInvoked "default", then
+// NotificationClosed, as desktops do). It writes {"ready":true} once it owns the name.
+//   usage: quovan-notification-service LOG
+
+#include <gio/gio.h>
+#include <glib-unix.h>
+
+#include <cstdint>
+#include <fstream>
+#include <iostream>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+constexpr const char* kName = "org.freedesktop.Notifications";
+constexpr const char* kPath = "/org/freedesktop/Notifications";
+constexpr const char* kInterface = R"(<node>
+  <interface name="org.freedesktop.Notifications">
+    <method name="Notify">
+      <arg direction="in" type="s"/><arg direction="in" type="u"/><arg direction="in" type="s"/>
+      <arg direction="in" type="s"/><arg direction="in" type="s"/><arg direction="in" type="as"/>
+      <arg direction="in" type="a{sv}"/><arg direction="in" type="i"/>
+      <arg direction="out" type="u"/>
+    </method>
+    <method name="CloseNotification"><arg direction="in" type="u"/></method>
+    <method name="GetCapabilities"><arg direction="out" type="as"/></method>
+    <method name="GetServerInformation">
+      <arg direction="out" type="s"/><arg direction="out" type="s"/>
+      <arg direction="out" type="s"/><arg direction="out" type="s"/>
+    </method>
+    <signal name="ActionInvoked"><arg type="u"/><arg type="s"/></signal>
+    <signal name="NotificationClosed"><arg type="u"/><arg type="u"/></signal>
+  </interface>
+</node>)";
+
+struct Service {
+    std::ofstream log;
+    GDBusConnection* bus = nullptr;
+    std::uint32_t lastId = 0;
+
+    void write(const nlohmann::json& record) { log << record.dump() << std::endl; }
+};
+
+void onCall(GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar* method,
+            GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
+    auto* service = static_cast<Service*>(data);
+    if (g_strcmp0(method, "Notify") == 0) {
+        const gchar *app = nullptr, *icon = nullptr, *summary = nullptr, *body = nullptr;
+        guint32 replaces = 0;
+        gint32 timeout = 0;
+        GVariantIter* actions = nullptr;
+        GVariant* hints = nullptr;
+        g_variant_get(parameters, "(&su&s&s&sas@a{sv}i)", &app, &replaces, &icon, &summary, &body,
+                      &actions, &hints, &timeout);
+        nlohmann::json record{{"method", "Notify"},
+                              {"app", app},
+                              {"icon", icon},
+                              {"summary", summary},
+                              {"body", body},
+                              {"sender", sender},
+                              {"actions", nlohmann::json::array()},
+                              {"hints", {}}};
+        const gchar* action = nullptr;
+        while (g_variant_iter_next(actions, "&s", &action)) record["actions"].push_back(action);
+        g_variant_iter_free(actions);
+        const gchar* entry = nullptr;
+        if (g_variant_lookup(hints, "desktop-entry", "&s", &entry)) {
+            record["hints"]["desktop-entry"] = entry;
+        }
+        g_variant_unref(hints);
+        service->lastId += 1;
+        record["id"] = service->lastId;
+        service->write(record);
+        g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", service->lastId));
+    } else if (g_strcmp0(method, "CloseNotification") == 0) {
+        guint32 id = 0;
+        g_variant_get(parameters, "(u)", &id);
+        service->write({{"method", "CloseNotification"}, {"id", id}});
+        g_dbus_method_invocation_return_value(invocation, nullptr);
+    } else if (g_strcmp0(method, "GetCapabilities") == 0) {
+        const gchar* capabilities[] = {"actions", "body", "body-markup"};
+        g_dbus_method_invocation_return_value(
+            invocation, g_variant_new("(^as)", const_cast<gchar**>(capabilities)));
+    } else {
+        g_dbus_method_invocation_return_value(
+            invocation, g_variant_new("(ssss)", "quovan-test", "quovan", "1", "1.2"));
+    }
+}
+
+gboolean onClick(gpointer data) {
+    auto* service = static_cast<Service*>(data);
+    if (service->lastId == 0) return G_SOURCE_CONTINUE;
+    g_dbus_connection_emit_signal(service->bus, nullptr, kPath, kName, "ActionInvoked",
+                                  g_variant_new("(us)", service->lastId, "default"), nullptr);
+    g_dbus_connection_emit_signal(service->bus, nullptr, kPath, kName, "NotificationClosed",
+                                  g_variant_new("(uu)", service->lastId, 2u), nullptr);
+    service->write({{"clicked", service->lastId}});
+    return G_SOURCE_CONTINUE;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::cerr << "usage: " << argv[0] << " LOG\n";
+        return 2;
+    }
+    Service service;
+    service.log.open(argv[1], std::ios::app);
+    GError* error = nullptr;
+    service.bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (service.bus == nullptr) {
+        std::cerr << "no session bus: " << error->message << "\n";
+        return 1;
+    }
+    GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kInterface, nullptr);
+    static const GDBusInterfaceVTable vtable{onCall, nullptr, nullptr, {}};
+    g_dbus_connection_register_object(service.bus, kPath, node->interfaces[0], &vtable, &service,
+                                      nullptr, nullptr);
+    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    g_unix_signal_add(SIGUSR1, onClick, &service);
+    g_unix_signal_add(
+        SIGTERM,
+        [](gpointer l) -> gboolean {
+            g_main_loop_quit(static_cast<GMainLoop*>(l));
+            return G_SOURCE_REMOVE;
+        },
+        loop);
+    g_bus_own_name_on_connection(
+        service.bus, kName, G_BUS_NAME_OWNER_FLAGS_REPLACE,
+        [](GDBusConnection*, const gchar*, gpointer data) {
+            static_cast<Service*>(data)->write({{"ready", true}});
+        },
+        [](GDBusConnection*, const gchar*, gpointer) {
+            std::cerr << "another program owns the notification service\n";
+            std::exit(1);
+        },
+        &service, nullptr);
+    g_main_loop_run(loop);
+    g_main_loop_unref(loop);
+    g_dbus_node_info_unref(node);
+    g_object_unref(service.bus);
+    return 0;
+}
