@@ -22,5 +22,7 @@ fi
 # Only what the package holds; cpack then checks the rest of the tree is up to date.
 cmake --build "$build" -j "$jobs" --target quovan-hub quovan-hub-desktop quovan-hub-webext \
   quovan-hub-docs >&2
+# A package left from an earlier version must not be taken for this one.
+find "$build" -maxdepth 1 -name 'quovan-hub_*.deb' -delete
 (cd "$build" && cpack -G DEB >&2)
-ls -t "$build"/quovan-hub_*.deb | head -n1
+find "$build" -maxdepth 1 -name 'quovan-hub_*.deb'

@@ -17,6 +17,9 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev python3
   xvfb xauth x11-utils xdotool imagemagick dbus dbus-x11 openbox hyperfine
   libglib2.0-bin
+  # the Debian package and its test (scripts/package.sh, tests/package/): dpkg-shlibdeps for the
+  # dependencies, file for CPack's look at the ELF files, lintian for the package's report
+  dpkg-dev file lintian
   # the window tests on the desktops people use (scripts/desktops/): GNOME's, KDE's and a wlroots
   # compositor with XWayland, screenshots (PipeWire screen cast, ScreenShot2, grim) and window control
   mutter kwin-wayland sway xwayland pipewire wireplumber
