@@ -19,6 +19,9 @@ packages=(
   libglib2.0-bin
   # a dictionary for the spelling test
   hunspell-en-us
+  # the Debian package and its test (scripts/package.sh, tests/package/): dpkg-shlibdeps for the
+  # dependencies, file for CPack's look at the ELF files, lintian for the package's report
+  dpkg-dev file lintian
   # the window tests on the desktops people use (scripts/desktops/): GNOME's, KDE's and a wlroots
   # compositor with XWayland, screenshots (PipeWire screen cast, ScreenShot2, grim) and window control
   mutter kwin-wayland sway xwayland pipewire wireplumber

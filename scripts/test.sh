@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs every test: the plain build under a private X server
-# and D-Bus session, then the same tests under ASan and UBSan, then the fuzzers, then the window
-# tests on each desktop (scripts/desktops/): the window tests all run, and the script fails at
-# the end if any did.
+# and D-Bus session, then its Debian package installed and purged, then the same tests under ASan
+# and UBSan, then the fuzzers, then the window tests on each desktop (scripts/desktops/): the
+# window tests all run, and the script fails at the end if any did.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -15,6 +15,8 @@ mkdir -p artifacts
 # X server and one session bus (and the app is single-instance on that bus).
 ctest --test-dir build/ci --output-on-failure -j "$jobs" -L core
 scripts/with-display.sh ctest --test-dir build/ci --output-on-failure -L '^desktop$'
+# The Debian package of this build (stripped by cpack), installed, run from /usr/bin and purged.
+ctest --test-dir build/ci --output-on-failure -L package
 
 # Everything again under ASan and UBSan, the desktop module and the web-process extension
 # included: the core tests, then the desktop tests (a finding in the app or in WebKit's processes
