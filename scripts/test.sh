@@ -16,7 +16,7 @@ mkdir -p artifacts
 ctest --test-dir build/ci --output-on-failure -j "$jobs" -L core
 scripts/with-display.sh ctest --test-dir build/ci --output-on-failure -L '^desktop$'
 # The Debian package of this build (stripped by cpack), installed, run from /usr/bin and purged.
-ctest --test-dir build/ci --output-on-failure -L package
+QUOVAN_INSTALL_TESTS=1 ctest --test-dir build/ci --output-on-failure -L package
 
 # Everything again under ASan and UBSan, the desktop module and the web-process extension
 # included: the core tests, then the desktop tests (a finding in the app or in WebKit's processes

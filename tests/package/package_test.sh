@@ -6,13 +6,18 @@
 #
 #   tests/package/package_test.sh [BUILD_DIR]   (CTest: ctest -L package, from the build tree)
 #
-# Needs root and apt-get, and installs into the running system: it skips (77) without them, and
-# when quovan-hub is installed already (it would replace that installation).
+# Needs root and apt-get, and installs into the running system, so it runs only when asked to
+# (QUOVAN_INSTALL_TESTS=1, as scripts/test.sh does): it skips (77) otherwise, without root or
+# apt-get, and when quovan-hub is installed already (it would replace that installation).
 set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-build/package}
 skip=77
 
+if [ "${QUOVAN_INSTALL_TESTS:-}" != 1 ]; then
+  echo "skipped: installs into this system; set QUOVAN_INSTALL_TESTS=1 to let it"
+  exit "$skip"
+fi
 if [ "$(id -u)" -ne 0 ]; then
   echo "skipped: installing the package needs root"
   exit "$skip"
