@@ -5,6 +5,7 @@
 #include "platform/gtk/gtk_web_signals.h"
 #include "platform/gtk/gtk_window.h"
 #include "platform/gtk/linux_mappings.h"
+#include "platform/gtk/webext/sender_channel.h"
 
 namespace quovan::gtk {
 
@@ -70,12 +71,27 @@ GtkWebViewImpl::GtkWebViewImpl(const platform::WebViewConfiguration& configurati
     // Connected before WebKit's own handler runs, so that a claimed press never reaches the page.
     pressed_ = SignalConnection(view_.get(), "button-press-event", G_CALLBACK(onButtonPress), this);
     allocated_ = SignalConnection(view_.get(), "size-allocate", G_CALLBACK(onSizeAllocate), this);
+    terminated_ = SignalConnection(
+        view_.get(), "web-process-terminated",
+        G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self) {
+            static_cast<GtkWebViewImpl*>(self)->pageGone_ = true;
+        }),
+        this);
+    loadChanged_ =
+        SignalConnection(view_.get(), "load-changed",
+                         G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+                             if (event == WEBKIT_LOAD_STARTED)
+                                 static_cast<GtkWebViewImpl*>(self)->pageGone_ = false;
+                         }),
+                         this);
 }
 
 GtkWebViewImpl::~GtkWebViewImpl() {
     if (window_ != nullptr) window_->forgetContent(this);
     pressed_.disconnect();
     allocated_.disconnect();
+    terminated_.disconnect();
+    loadChanged_.disconnect();
     signals_.reset();
 }
 
@@ -141,19 +157,22 @@ void GtkWebViewImpl::goBack() {
     webkit_web_view_go_back(native());
 }
 
-void GtkWebViewImpl::evaluateJavaScript(const std::string& script,
-                                        std::function<void(std::optional<std::string>)> done) {
+namespace {
+
+using Evaluated = std::function<void(std::optional<std::string>)>;
+
+// WebKit's own call: its result comes as a JavaScriptCore value, which starts JavaScriptCore in
+// this process. Only when the web-process extension is not there to answer.
+void evaluateInView(WebKitWebView* view, const std::string& script, Evaluated done) {
     // The completion owns only the callback, so it is safe whenever it comes.
-    auto* pending =
-        done ? new std::function<void(std::optional<std::string>)>(std::move(done)) : nullptr;
+    auto* pending = done ? new Evaluated(std::move(done)) : nullptr;
     webkit_web_view_evaluate_javascript(
-        native(), script.c_str(), gssize(script.size()), nullptr, nullptr, nullptr,
+        view, script.c_str(), gssize(script.size()), nullptr, nullptr, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
-            std::unique_ptr<std::function<void(std::optional<std::string>)>> callback(
-                static_cast<std::function<void(std::optional<std::string>)>*>(data));
-            GError* error = nullptr;
-            JSCValue* value =
-                webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+            std::unique_ptr<Evaluated> callback(static_cast<Evaluated*>(data));
+            GErrorPtr error;
+            JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source),
+                                                                         result, error.out());
             std::optional<std::string> text;
             if (value != nullptr && jsc_value_is_string(value)) {
                 gchar* s = jsc_value_to_string(value);
@@ -161,10 +180,59 @@ void GtkWebViewImpl::evaluateJavaScript(const std::string& script,
                 g_free(s);
             }
             if (value != nullptr) g_object_unref(value);
-            if (error != nullptr) g_error_free(error);
             if (callback && *callback) (*callback)(std::move(text));
         },
         pending);
+}
+
+struct PendingEvaluation {
+    GObjectPtr<WebKitWebView> view;
+    std::string script;
+    Evaluated done;
+};
+
+void onEvaluated(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<PendingEvaluation> pending(static_cast<PendingEvaluation*>(data));
+    GErrorPtr error;
+    WebKitUserMessage* reply =
+        webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(source), result, error.out());
+    if (reply == nullptr) {
+        if (g_error_matches(error.get(), WEBKIT_USER_MESSAGE_ERROR,
+                            WEBKIT_USER_MESSAGE_UNHANDLED_MESSAGE)) {
+            evaluateInView(pending->view.get(), pending->script, std::move(pending->done));
+        } else if (pending->done) {
+            pending->done(std::nullopt);  // no page to ask
+        }
+        return;
+    }
+    std::optional<std::string> text;
+    GVariant* parameters = webkit_user_message_get_parameters(reply);
+    if (parameters != nullptr &&
+        g_variant_is_of_type(parameters, G_VARIANT_TYPE(webext::kEvaluateReplyFormat))) {
+        const gchar* value = nullptr;
+        g_variant_get(parameters, "(m&s)", &value);
+        if (value != nullptr) text = value;
+    }
+    g_object_unref(reply);
+    if (pending->done) pending->done(std::move(text));
+}
+
+}  // namespace
+
+// Through the web-process extension, which evaluates the script in the page and answers plain
+// text: the app's process never needs JavaScriptCore for it.
+void GtkWebViewImpl::evaluateJavaScript(const std::string& script, Evaluated done) {
+    if (pageGone_) {
+        if (done) done(std::nullopt);
+        return;
+    }
+    auto* pending =
+        new PendingEvaluation{GObjectPtr<WebKitWebView>::retain(native()), script, std::move(done)};
+    webkit_web_view_send_message_to_page(
+        native(),
+        webkit_user_message_new(webext::kEvaluate,
+                                g_variant_new(webext::kEvaluateFormat, script.c_str())),
+        nullptr, onEvaluated, pending);
 }
 
 void GtkWebViewImpl::executeEditingCommand(const std::string& command) {

@@ -17,6 +17,14 @@ inline constexpr const char* kScriptMessageFormat = "(sbss)";
 inline constexpr const char* kLinkNote = "quovan-link";
 inline constexpr const char* kLinkNoteFormat = "(sbb)";
 
+// A script for the main frame's page world, sent by the app and answered with its result when that
+// is a string (else nothing). The app's own evaluate-JavaScript call would start JavaScriptCore in
+// the app's process to hand it the result, a few MiB kept all day for a number read every 5 s.
+// Parameters: (s script); the reply's: (ms result).
+inline constexpr const char* kEvaluate = "quovan-evaluate";
+inline constexpr const char* kEvaluateFormat = "(s)";
+inline constexpr const char* kEvaluateReplyFormat = "(ms)";
+
 // The extension's folder beside the desktop module, and the extension's file in it. A folder of
 // its own, because WebKit loads every module in the folder it is given.
 inline constexpr const char* kFolder = "quovan-hub-webext";

@@ -220,10 +220,63 @@ void onOwnWorldCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFram
     g_object_unref(context);
 }
 
+// The page's main frame, as its page world was last set up; held weakly on the page.
+constexpr const char* kMainFrameKey = "quovan-main-frame";
+
+void freeWeakRef(gpointer data) {
+    auto* ref = static_cast<GWeakRef*>(data);
+    g_weak_ref_clear(ref);
+    delete ref;
+}
+
+void onPageWorldCleared(WebKitScriptWorld*, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
+    if (!webkit_frame_is_main_frame(frame)) return;
+    auto* ref = new GWeakRef;
+    g_weak_ref_init(ref, frame);
+    g_object_set_data_full(G_OBJECT(page), kMainFrameKey, ref, freeWeakRef);
+}
+
+// The app's scripts, evaluated in the main frame's page world as WebKit's own call would.
+gboolean onPageMessage(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
+    using quovan::gtk::webext::kEvaluate;
+    if (g_strcmp0(webkit_user_message_get_name(message), kEvaluate) != 0) return FALSE;
+    GVariant* parameters = webkit_user_message_get_parameters(message);
+    if (parameters == nullptr ||
+        !g_variant_is_of_type(parameters, G_VARIANT_TYPE(quovan::gtk::webext::kEvaluateFormat))) {
+        return FALSE;
+    }
+    const gchar* script = nullptr;
+    g_variant_get(parameters, "(&s)", &script);
+    gchar* text = nullptr;
+    auto* ref = static_cast<GWeakRef*>(g_object_get_data(G_OBJECT(page), kMainFrameKey));
+    if (auto* frame = ref != nullptr ? static_cast<WebKitFrame*>(g_weak_ref_get(ref)) : nullptr) {
+        JSCContext* context = webkit_frame_get_js_context(frame);
+        JSCValue* value = jsc_context_evaluate(context, script, -1);
+        if (value != nullptr && jsc_value_is_string(value)) text = jsc_value_to_string(value);
+        // A script that threw leaves nothing behind in the page.
+        jsc_context_clear_exception(context);
+        if (value != nullptr) g_object_unref(value);
+        g_object_unref(context);
+        g_object_unref(frame);
+    }
+    webkit_user_message_send_reply(
+        message, webkit_user_message_new(
+                     kEvaluate, g_variant_new(quovan::gtk::webext::kEvaluateReplyFormat, text)));
+    g_free(text);
+    return TRUE;
+}
+
+void onPageCreated(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
+    g_signal_connect(page, "user-message-received", G_CALLBACK(onPageMessage), nullptr);
+}
+
 }  // namespace
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
-    WebKitWebExtension*, const GVariant* userData) {
+    WebKitWebExtension* extension, const GVariant* userData) {
+    g_signal_connect(extension, "page-created", G_CALLBACK(onPageCreated), nullptr);
+    g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
+                     G_CALLBACK(onPageWorldCleared), nullptr);
     g_signal_connect(ownWorld(), "window-object-cleared", G_CALLBACK(onOwnWorldCleared), nullptr);
     // The app passes the names it listens to as a string array.
     auto* data = const_cast<GVariant*>(userData);
