@@ -60,8 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(!url->port || (*url->port >= 0 && *url->port <= 65535), "port in range");
     }
 
-    // GLib reads C strings: a NUL would cut the text short.
+    // GLib reads C strings: a NUL would cut the text short, and so does "%00" in an IPv6 zone,
+    // which GLib decodes (A://[:%25%00]0] gives the host ":%").
     if (input.find('\0') != std::string_view::npos) return 0;
+    if (lower(std::string(input)).find("%00") != std::string::npos) return 0;
     const std::string text(input);
     const UriPtr uri = glibParse(text);
     if (!uri) return 0;
@@ -73,9 +75,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // GLib takes an IPv6 zone up to the last "]", where RFC 6874 allows no "]" at all; the app,
     // like WebKit, ends the literal at the first. Such a host has no reference reading.
     if (expected.find(']') != std::string::npos) return 0;
-    // An IPv6 literal (the only host with ":") may hold an "@" from its decoded zone.
-    const auto at =
-        expected.find(':') == std::string::npos ? expected.rfind('@') : std::string::npos;
+    // An IPv6 literal (the only host with ":") may hold an "@" from its decoded zone; a raw "@"
+    // in it means GLib ended the user information at the first of several "@", where the app,
+    // like WebKit, takes the last: the literal then has no reference reading.
+    const bool literal = expected.find(':') != std::string::npos;
+    if (literal && expected.find('@') != std::string::npos) {
+        const auto start = text.find("://");
+        const std::string authority =
+            start == std::string::npos
+                ? ""
+                : text.substr(start + 3, text.find_first_of("/?#", start + 3) - start - 3);
+        if (std::count(authority.begin(), authority.end(), '@') > 1) return 0;
+    }
+    const auto at = literal ? std::string::npos : expected.rfind('@');
     if (at != std::string::npos) {
         // Several "@": the reference is GLib's reading of what follows the last one on its own.
         // Where GLib cannot read that as a host, there is no reference reading.
