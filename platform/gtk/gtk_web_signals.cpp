@@ -189,6 +189,7 @@ gboolean WebSignals::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decisi
 
 void WebSignals::onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
     auto* signals = static_cast<WebSignals*>(self);
+    if (event == WEBKIT_LOAD_STARTED) signals->pageGone_ = false;
     if (event != WEBKIT_LOAD_COMMITTED) return;
     signals->committedHost_ = hostOf(webkit_web_view_get_uri(view));
     if (signals->navigation_ != nullptr) signals->navigation_->didCommitNavigation();
@@ -199,6 +200,7 @@ void WebSignals::onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpoin
 void WebSignals::onProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
                                      gpointer self) {
     auto* signals = static_cast<WebSignals*>(self);
+    signals->pageGone_ = true;
     if (signals->navigation_ == nullptr) return;
     switch (reason) {
         case WEBKIT_WEB_PROCESS_CRASHED:

@@ -34,6 +34,8 @@ class WebSignals {
 
     void setNavigationDelegate(platform::NavigationDelegate* delegate) { navigation_ = delegate; }
     void setUIDelegate(platform::UIDelegate* delegate) { ui_ = delegate; }
+    // The page's process ended and no load has started since.
+    bool pageGone() const { return pageGone_; }
 
   private:
     static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -64,6 +66,7 @@ class WebSignals {
     std::optional<LinkNote> linkNote_;
     // The host of the page on screen, from its commit on.
     std::optional<std::string> committedHost_;
+    bool pageGone_ = false;
     WebKitWebView* view_;
     platform::NavigationDelegate* navigation_ = nullptr;
     platform::UIDelegate* ui_ = nullptr;

@@ -71,27 +71,12 @@ GtkWebViewImpl::GtkWebViewImpl(const platform::WebViewConfiguration& configurati
     // Connected before WebKit's own handler runs, so that a claimed press never reaches the page.
     pressed_ = SignalConnection(view_.get(), "button-press-event", G_CALLBACK(onButtonPress), this);
     allocated_ = SignalConnection(view_.get(), "size-allocate", G_CALLBACK(onSizeAllocate), this);
-    terminated_ = SignalConnection(
-        view_.get(), "web-process-terminated",
-        G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self) {
-            static_cast<GtkWebViewImpl*>(self)->pageGone_ = true;
-        }),
-        this);
-    loadChanged_ =
-        SignalConnection(view_.get(), "load-changed",
-                         G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-                             if (event == WEBKIT_LOAD_STARTED)
-                                 static_cast<GtkWebViewImpl*>(self)->pageGone_ = false;
-                         }),
-                         this);
 }
 
 GtkWebViewImpl::~GtkWebViewImpl() {
     if (window_ != nullptr) window_->forgetContent(this);
     pressed_.disconnect();
     allocated_.disconnect();
-    terminated_.disconnect();
-    loadChanged_.disconnect();
     signals_.reset();
 }
 
@@ -222,7 +207,8 @@ void onEvaluated(GObject* source, GAsyncResult* result, gpointer data) {
 // Through the web-process extension, which evaluates the script in the page and answers plain
 // text: the app's process never needs JavaScriptCore for it.
 void GtkWebViewImpl::evaluateJavaScript(const std::string& script, Evaluated done) {
-    if (pageGone_) {
+    // A message to a dead page would start a blank process just to answer it.
+    if (signals_->pageGone()) {
         if (done) done(std::nullopt);
         return;
     }

@@ -78,11 +78,6 @@ class GtkWebViewImpl final : public platform::WebView {
     int clickCount_ = 0;
     SignalConnection pressed_;
     SignalConnection allocated_;
-    // The page's process ended and no load has started since: a message to the page would start
-    // a blank process just to answer it.
-    bool pageGone_ = false;
-    SignalConnection terminated_;
-    SignalConnection loadChanged_;
 };
 
 }  // namespace quovan::gtk
