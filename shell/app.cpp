@@ -111,6 +111,10 @@ void App::statusClicked() {
         toggleCollapse();
         return;
     }
+    bringForward();
+}
+
+void App::bringForward() {
     window->makeKeyAndOrderFront();
     platform_.application().activateIgnoringOtherApps(true);
 }

@@ -81,6 +81,8 @@ class App : public platform::ApplicationDelegate,
     TitleStrips strips;
 
   private:
+    // The window (or the panel, as it is) in front, and the app active.
+    void bringForward();
     // An action for a button, menu item or timer: it does nothing once the App is gone.
     std::function<void()> weakAction(void (App::*action)()) const;
 

@@ -48,9 +48,7 @@ platform::PermissionDecision App::requestMediaCapturePermission(const platform::
 
 void App::notificationActivated() {
     if (!window) return;
-    // Forward as it is: a collapsed panel stays the panel.
-    window->makeKeyAndOrderFront();
-    platform_.application().activateIgnoringOtherApps(true);
+    bringForward();  // as it is: a collapsed panel stays the panel
 }
 
 }  // namespace quovan
