@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/package}
-jobs=$(($(nproc) < 2 ? $(nproc) : 2))
+jobs=$(nproc)
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
   export DEB_BUILD_MAINT_OPTIONS=hardening=+all
