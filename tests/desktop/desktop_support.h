@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,9 @@ struct Image {
 };
 // Reads a picture file (through ImageMagick); nothing if it cannot.
 std::optional<Image> readImage(const std::filesystem::path& path);
+
+// The app's WebKit web processes (not the bubblewrap processes that start them).
+std::set<pid_t> webProcessesOf(pid_t app);
 
 // Desktop tests share one display and one session bus: they take turns.
 class DisplayTurn {

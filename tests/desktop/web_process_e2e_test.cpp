@@ -7,7 +7,6 @@
 #include <csignal>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -20,49 +19,6 @@ namespace fs = std::filesystem;
 
 // One unread poll is 5 seconds; allow for the page's own refresh and a slow machine.
 constexpr auto kOnePoll = 7s;
-
-std::string firstLine(const fs::path& path) {
-    std::ifstream in(path);
-    std::string line;
-    std::getline(in, line);
-    return line;
-}
-
-// The parent of a process, from /proc/<pid>/stat (the name in parentheses may hold spaces).
-pid_t parentOf(pid_t pid) {
-    const std::string stat = firstLine("/proc/" + std::to_string(pid) + "/stat");
-    const auto close = stat.rfind(')');
-    if (close == std::string::npos) return 0;
-    std::istringstream rest(stat.substr(close + 2));
-    std::string state;
-    pid_t parent = 0;
-    rest >> state >> parent;
-    return parent;
-}
-
-bool descendsFrom(pid_t pid, pid_t ancestor) {
-    for (int depth = 0; pid > 1 && depth < 16; ++depth) {
-        pid = parentOf(pid);
-        if (pid == ancestor) return true;
-    }
-    return false;
-}
-
-// The app's WebKit web processes (not the bubblewrap processes that start them).
-std::set<pid_t> webProcessesOf(pid_t app) {
-    std::set<pid_t> found;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        const pid_t pid = std::stoi(name);
-        // The kernel keeps 15 characters of the name.
-        if (firstLine(entry.path() / "comm") != std::string("WebKitWebProcess").substr(0, 15)) {
-            continue;
-        }
-        if (descendsFrom(pid, app)) found.insert(pid);
-    }
-    return found;
-}
 
 std::string mountNamespaceOf(pid_t pid) {
     std::error_code error;
