@@ -11,6 +11,7 @@
 #include "launch/settings.h"
 #include "launch/url.h"
 #include "platform/desktop_entry.h"
+#include "platform/gtk/gl_free_start.h"
 #include "platform/gtk/gpu_choice.h"
 #include "platform/gtk/gtk_application.h"
 #include "platform/gtk/gtk_display_choice.h"
@@ -60,6 +61,7 @@ extern "C" __attribute__((visibility("default"))) int quovan_desktop_main(
     options.softwareRendering = quovan::gtk::accelerationFor(quovan::gtk::readGpuFacts()) ==
                                 quovan::gtk::Acceleration::never;
 
+    quovan::gtk::GlFreeStart glFree(options.softwareRendering);
     quovan::gtk::chooseDisplayBackend();
     // Both are read as GDK opens the display: the window class (X11) and app id (Wayland) come
     // from the program name, and the start-up notification from the forwarded token.
@@ -68,6 +70,7 @@ extern "C" __attribute__((visibility("default"))) int quovan_desktop_main(
     // Without a display GTK would warn and end the process on its own; the executable tells the
     // user what still works instead. GTK stays initialised for the application below.
     if (!gtk_init_check(nullptr, nullptr)) return QUOVAN_DESKTOP_NO_DISPLAY;
+    glFree.gtkInitialised();
     quovan::gtk::GtkPlatform platform(std::move(options));
     int status = 0;
     {

@@ -452,6 +452,49 @@ TEST_F(WebE2eTest, MisspelledWordsAreMarkedInTextFields) {
         << red << " red pixels";
 }
 
+// Painted in software, the page needs no GL in the app's own process: no driver is loaded there,
+// while the page's process keeps its own and still draws WebGL to the screen. Programs started
+// later get the environment the app was given.
+TEST_F(WebE2eTest, WithoutAGpuOnlyThePagesProcessLoadsGlAndWebGlStillDraws) {
+    ASSERT_NO_FATAL_FAILURE(launch("/web/webgl.html", {{"LIBGL_ALWAYS_SOFTWARE", "1"}}));
+    ASSERT_TRUE(waitFor("webgl-0,255,0,255")) << "WebGL did not draw in the page";
+    const auto greenPixels = [&] {
+        const fs::path shot = dir_.path() / "webgl.png";
+        test::run("/usr/bin/import", {"-window", "root", shot.string()});
+        const auto image = test::desktop::readImage(shot);
+        int green = 0;
+        for (int y = 0; image && y < image->height; ++y) {
+            for (int x = 0; x < image->width; ++x) {
+                const auto* p = image->at(x, y);
+                if (p[0] <= 40 && p[1] >= 215 && p[2] <= 40) ++green;
+            }
+        }
+        return green;
+    };
+    int green = 0;
+    // The canvas is 300 by 200.
+    EXPECT_TRUE(waitUntil([&] { return (green = greenPixels()) > 50000; }, 10s))
+        << green << " green pixels";
+
+    const auto maps = [](pid_t pid) {
+        return test::readFile("/proc/" + std::to_string(pid) + "/maps");
+    };
+    const std::string own = maps(app_->pid());
+    EXPECT_EQ(own.find("_dri.so"), std::string::npos) << "a GL driver in the app's process";
+    EXPECT_EQ(own.find("libLLVM"), std::string::npos);
+    const auto pages = test::desktop::webProcessesOf(app_->pid());
+    ASSERT_FALSE(pages.empty());
+    for (const pid_t page : pages) {
+        EXPECT_NE(maps(page).find("_dri.so"), std::string::npos) << "WebGL ran without a driver?";
+        // NUL-separated, as the process was started.
+        const std::string environment =
+            std::string(1, '\0') + test::readFile("/proc/" + std::to_string(page) + "/environ");
+        EXPECT_EQ(environment.find(std::string(1, '\0') + "GDK_GL="), std::string::npos);
+        EXPECT_EQ(environment.find(std::string(1, '\0') + "__EGL_VENDOR_LIBRARY_FILENAMES="),
+                  std::string::npos);
+    }
+}
+
 TEST_F(WebE2eTest, AlertAndConfirmAnswerThePageAsTheUserAnswers) {
     launch("/web/dialogs.html");
     ASSERT_TRUE(waitFor("alert-open"));
