@@ -46,15 +46,6 @@ GtkWebViewImpl::GtkWebViewImpl(const platform::WebViewConfiguration& configurati
     // Before the web view: making one starts the network process, after which the sandbox can no
     // longer be switched on.
     confineWebProcesses(context_.get());
-    if (configuration.checksSpelling) {
-        // Languages without a dictionary are left out quietly by WebKit.
-        const auto languages = spellingLanguages(localeVariables());
-        std::vector<const gchar*> list;
-        for (const auto& language : languages) list.push_back(language.c_str());
-        list.push_back(nullptr);
-        webkit_web_context_set_spell_checking_languages(context_.get(), list.data());
-        webkit_web_context_set_spell_checking_enabled(context_.get(), TRUE);
-    }
     contentManager_ = GObjectPtr<WebKitUserContentManager>(webkit_user_content_manager_new());
     GObjectPtr<WebKitSettings> settings(webkit_settings_new());
     webkit_settings_set_enable_fullscreen(settings.get(), configuration.elementFullscreenEnabled);
@@ -71,12 +62,17 @@ GtkWebViewImpl::GtkWebViewImpl(const platform::WebViewConfiguration& configurati
     // Connected before WebKit's own handler runs, so that a claimed press never reaches the page.
     pressed_ = SignalConnection(view_.get(), "button-press-event", G_CALLBACK(onButtonPress), this);
     allocated_ = SignalConnection(view_.get(), "size-allocate", G_CALLBACK(onSizeAllocate), this);
+    if (configuration.checksSpelling) {
+        spellingPending_ = true;
+        firstKey_ = SignalConnection(view_.get(), "key-press-event", G_CALLBACK(onKeyPress), this);
+    }
 }
 
 GtkWebViewImpl::~GtkWebViewImpl() {
     if (window_ != nullptr) window_->forgetContent(this);
     pressed_.disconnect();
     allocated_.disconnect();
+    firstKey_.disconnect();
     signals_.reset();
 }
 
@@ -280,7 +276,29 @@ bool GtkWebViewImpl::press(const GdkEventButton& event) {
     return true;
 }
 
+// The dictionaries hold several MiB for as long as the app runs, and a hub left in the tray may
+// never be typed in: they are loaded on the first key or press in the page, before the page sees
+// it, so that what is typed next is checked.
+void GtkWebViewImpl::startSpellChecking() {
+    if (!spellingPending_) return;
+    spellingPending_ = false;
+    firstKey_.disconnect();
+    // Languages without a dictionary are left out quietly by WebKit.
+    const auto languages = spellingLanguages(localeVariables());
+    std::vector<const gchar*> list;
+    for (const auto& language : languages) list.push_back(language.c_str());
+    list.push_back(nullptr);
+    webkit_web_context_set_spell_checking_languages(context_.get(), list.data());
+    webkit_web_context_set_spell_checking_enabled(context_.get(), TRUE);
+}
+
+gboolean GtkWebViewImpl::onKeyPress(GtkWidget*, GdkEventKey*, gpointer self) {
+    static_cast<GtkWebViewImpl*>(self)->startSpellChecking();
+    return FALSE;
+}
+
 gboolean GtkWebViewImpl::onButtonPress(GtkWidget*, GdkEventButton* event, gpointer self) {
+    static_cast<GtkWebViewImpl*>(self)->startSpellChecking();
     return static_cast<GtkWebViewImpl*>(self)->press(*event) ? TRUE : FALSE;
 }
 

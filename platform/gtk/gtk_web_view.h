@@ -59,6 +59,8 @@ class GtkWebViewImpl final : public platform::WebView {
 
   private:
     static gboolean onButtonPress(GtkWidget* widget, GdkEventButton* event, gpointer self);
+    static gboolean onKeyPress(GtkWidget* widget, GdkEventKey* event, gpointer self);
+    void startSpellChecking();
     static void onSizeAllocate(GtkWidget* widget, GdkRectangle* allocation, gpointer self);
     bool press(const GdkEventButton& event);
     int clickCountFor(const GdkEventButton& event);
@@ -78,6 +80,9 @@ class GtkWebViewImpl final : public platform::WebView {
     int clickCount_ = 0;
     SignalConnection pressed_;
     SignalConnection allocated_;
+    // Spell checking waits for the user's first key or press in the page (startSpellChecking).
+    bool spellingPending_ = false;
+    SignalConnection firstKey_;
 };
 
 }  // namespace quovan::gtk

@@ -429,6 +429,13 @@ TEST_F(WebE2eTest, AnotherHostsPageMayNotNotify) {
 TEST_F(WebE2eTest, MisspelledWordsAreMarkedInTextFields) {
     ASSERT_NO_FATAL_FAILURE(launch("/web/spell.html", {{"LANG", "en_US.UTF-8"}, {"LANGUAGE", ""}}));
     ASSERT_TRUE(waitFor("spell-loaded"));
+    // The dictionaries wait for the user's first key or press in the page.
+    const auto dictionariesLoaded = [&] {
+        return test::readFile("/proc/" + std::to_string(app_->pid()) + "/maps")
+                   .find("libhunspell") != std::string::npos;
+    };
+    std::this_thread::sleep_for(1s);
+    EXPECT_FALSE(dictionariesLoaded());
     ASSERT_EQ(xdotool({"mousemove", "--window", window_, "300", "200", "click", "1"}).status, 0);
     const auto redPixels = [&](const std::string& step) {
         const fs::path shot = dir_.path() / (step + ".png");
@@ -450,6 +457,7 @@ TEST_F(WebE2eTest, MisspelledWordsAreMarkedInTextFields) {
     int red = 0;
     EXPECT_TRUE(waitUntil([&] { return (red = redPixels("wrong")) > 20; }, 10s))
         << red << " red pixels";
+    EXPECT_TRUE(dictionariesLoaded());
 }
 
 // Painted in software, the page needs no GL in the app's own process: no driver is loaded there,
