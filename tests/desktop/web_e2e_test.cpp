@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -108,6 +109,21 @@ class WebE2eTest : public ::testing::Test {
     bool saw(const std::string& event) const { return hub_->eventCount(event) > 0; }
     bool waitFor(const std::string& event) {
         return waitUntil([&] { return saw(event); });
+    }
+
+    // Saves the whole screen as `name`.png and counts the pixels (RGB) that `match` takes.
+    int screenPixels(const std::string& name,
+                     const std::function<bool(const std::uint8_t*)>& match) const {
+        const fs::path shot = dir_.path() / (name + ".png");
+        test::run("/usr/bin/import", {"-window", "root", shot.string()});
+        const auto image = test::desktop::readImage(shot);
+        int count = 0;
+        for (int y = 0; image && y < image->height; ++y) {
+            for (int x = 0; x < image->width; ++x) {
+                if (match(image->at(x, y))) ++count;
+            }
+        }
+        return count;
     }
 
     fs::path openLog() const { return home_ / "opened.txt"; }
@@ -438,17 +454,8 @@ TEST_F(WebE2eTest, MisspelledWordsAreMarkedInTextFields) {
     EXPECT_FALSE(dictionariesLoaded());
     ASSERT_EQ(xdotool({"mousemove", "--window", window_, "300", "200", "click", "1"}).status, 0);
     const auto redPixels = [&](const std::string& step) {
-        const fs::path shot = dir_.path() / (step + ".png");
-        test::run("/usr/bin/import", {"-window", "root", shot.string()});
-        const auto image = test::desktop::readImage(shot);
-        int red = 0;
-        for (int y = 0; image && y < image->height; ++y) {
-            for (int x = 0; x < image->width; ++x) {
-                const auto* p = image->at(x, y);
-                if (p[0] >= 190 && p[1] <= 80 && p[2] <= 80) ++red;
-            }
-        }
-        return red;
+        return screenPixels(
+            step, [](const std::uint8_t* p) { return p[0] >= 190 && p[1] <= 80 && p[2] <= 80; });
     };
     ASSERT_EQ(xdotool({"type", "--delay", "40", "This is right "}).status, 0);
     std::this_thread::sleep_for(1500ms);
@@ -467,17 +474,8 @@ TEST_F(WebE2eTest, WithoutAGpuOnlyThePagesProcessLoadsGlAndWebGlStillDraws) {
     ASSERT_NO_FATAL_FAILURE(launch("/web/webgl.html", {{"LIBGL_ALWAYS_SOFTWARE", "1"}}));
     ASSERT_TRUE(waitFor("webgl-0,255,0,255")) << "WebGL did not draw in the page";
     const auto greenPixels = [&] {
-        const fs::path shot = dir_.path() / "webgl.png";
-        test::run("/usr/bin/import", {"-window", "root", shot.string()});
-        const auto image = test::desktop::readImage(shot);
-        int green = 0;
-        for (int y = 0; image && y < image->height; ++y) {
-            for (int x = 0; x < image->width; ++x) {
-                const auto* p = image->at(x, y);
-                if (p[0] <= 40 && p[1] >= 215 && p[2] <= 40) ++green;
-            }
-        }
-        return green;
+        return screenPixels(
+            "webgl", [](const std::uint8_t* p) { return p[0] <= 40 && p[1] >= 215 && p[2] <= 40; });
     };
     int green = 0;
     // The canvas is 300 by 200.
