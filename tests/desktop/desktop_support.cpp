@@ -284,14 +284,6 @@ void screenshot(const std::string& name) {
     run("/usr/bin/import", {"-window", "root", (folder / name).string()});
 }
 
-DisplayTurn::DisplayTurn() {
-    fd_ = ::open("/tmp/quovan-desktop-tests.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd_ >= 0) {
-        while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-        }
-    }
-}
-
 namespace {
 
 std::string firstLine(const fs::path& path) {
@@ -336,6 +328,14 @@ std::set<pid_t> webProcessesOf(pid_t app) {
         if (descendsFrom(pid, app)) found.insert(pid);
     }
     return found;
+}
+
+DisplayTurn::DisplayTurn() {
+    fd_ = ::open("/tmp/quovan-desktop-tests.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd_ >= 0) {
+        while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
 }
 
 DisplayTurn::~DisplayTurn() {
