@@ -32,6 +32,9 @@ class StillWebView : public WebView {
     void goBack() override {}
     void evaluateJavaScript(const std::string&,
                             std::function<void(std::optional<std::string>)>) override {}
+    void showPageNotice(const PageNotice&) override {}
+    void hidePageNotice() override {}
+    void terminateWebProcess() override {}
 };
 
 std::string bodyText() {

@@ -129,6 +129,10 @@ class StatusButton {
     virtual void setImagePosition(int position) = 0;  // 7: image before the title
     virtual void setAction(std::function<void()> action) = 0;
     virtual void setTitle(const std::string& title) = 0;
+    // Whether the hub can be shown. An unavailable hub is told apart from one with nothing unread:
+    // the button takes its own picture and says `note` (e.g. "offline") beside the app's name.
+    // Available until told otherwise.
+    virtual void setAvailability(bool available, const std::string& note) = 0;
 };
 
 class StatusItem {
@@ -187,6 +191,16 @@ class Timer {
     virtual ~Timer() = default;
 };
 
+// What the system tells about the computer's situation.
+class SystemObserver {
+  public:
+    virtual ~SystemObserver() = default;
+    // The network changed; `available`: the system has a network to reach hosts through.
+    virtual void networkAvailabilityChanged(bool available) = 0;
+    // The computer woke from sleep.
+    virtual void systemDidWake() = 0;
+};
+
 class WebView;
 struct WebViewConfiguration;
 
@@ -206,6 +220,11 @@ class Platform {
     // Fires every `seconds` on the main loop until the returned timer goes away.
     virtual std::unique_ptr<Timer> scheduleRepeatingTimer(double seconds,
                                                           std::function<void()> fire) = 0;
+    // Fires once after `seconds` on the main loop, unless the returned timer goes first.
+    virtual std::unique_ptr<Timer> scheduleTimer(double seconds, std::function<void()> fire) = 0;
+    // Tells `observer` of network changes and wake-ups from now on; null stops telling. Only one
+    // observer at a time.
+    virtual void observeSystem(SystemObserver* observer) = 0;
     // The user's choice for a setting of the desktop, by name (e.g. "AppleActionOnDoubleClick").
     virtual std::optional<std::string> userDefaultString(const std::string& key) const = 0;
     // Hands a URL to the system's default application for its scheme.

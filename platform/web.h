@@ -57,6 +57,38 @@ enum class NavigationActionPolicy { cancel = 0, allow = 1, download = 2 };
 enum class WebContentProcessTermination { crashed, exceededMemoryLimit };
 enum class NavigationResponsePolicy { allow = 1, download = 2 };
 
+// Why a load of the main frame failed, as far as the core tells failures apart.
+enum class LoadError {
+    cancelled,           // another load took its place
+    policy,              // stopped by a decision (a download, an ignored navigation, a port)
+    plugin,              // a plug-in's failure
+    hostNotFound,        // the name did not resolve
+    connectionRefused,   // nothing listens there
+    timedOut,            // no answer in time
+    networkUnreachable,  // no route to the host: no network
+    connectionLost,      // the connection closed or broke before the page came
+    proxyFailed,         // the proxy could not be reached or refused
+    other,               // anything else: a bad answer, TLS, a file or scheme error
+};
+
+struct LoadFailure {
+    std::string url;  // the address that failed to load
+    LoadError error = LoadError::other;
+};
+
+// The app's own page, shown in place of the web page while the hub cannot be shown: what
+// happened, what comes next and one button.
+struct PageNotice {
+    std::string symbolName;  // the picture above the text (a symbol name, as for the status button)
+    std::string title;
+    std::string message;  // what failed, in one sentence
+    std::string buttonTitle;
+    std::function<void()> action;  // the button's
+    // The next try, counted down on the page from when the notice is shown; none: none planned.
+    std::optional<double> nextTryInSeconds;
+    bool trying = false;  // a try is under way now
+};
+
 struct ScriptMessage {
     std::string name;
     std::optional<FrameInfo> frame;  // absent when the sender could not be established
@@ -92,6 +124,12 @@ class NavigationDelegate {
     // The page's web content process ended on its own; the view shows nothing until it loads
     // again.
     virtual void webContentProcessDidTerminate(WebContentProcessTermination reason) = 0;
+    // A load of the main frame failed. Answers true when the app shows a page of its own for
+    // it; the engine then shows nothing of its own.
+    virtual bool didFailNavigation(const LoadFailure& failure) = 0;
+    // Whether the engine finds the page's web content process answering (it looks only now and
+    // then, e.g. when a key is sent to the page).
+    virtual void webContentProcessResponsivenessChanged(bool responsive) = 0;
 };
 
 // What the page asks of the app that needs the user: new windows, pickers, dialogs, media.
@@ -110,6 +148,9 @@ class UIDelegate {
     // The user activated one of the page's notifications; the page hears of it too (its click
     // event).
     virtual void notificationActivated() = 0;
+    // The page opened a script dialog (alert, confirmation, prompt, leave-the-page question) and
+    // waits for the user's answer: until then it answers nothing else.
+    virtual void pageWaitsOnDialog() = 0;
 };
 
 class ScriptMessageHandler {
@@ -152,6 +193,13 @@ class WebView {
     // nothing for any other result or an error.
     virtual void evaluateJavaScript(const std::string& script,
                                     std::function<void(std::optional<std::string>)> done) = 0;
+    // Shows the app's own page in place of the web page (replacing one shown before), or the web
+    // page again. The web view keeps its page, history and overlay underneath.
+    virtual void showPageNotice(const PageNotice& notice) = 0;
+    virtual void hidePageNotice() = 0;
+    // Ends the page's web content process at once (one that hangs, too), without a report to the
+    // navigation delegate; the next load starts a new one.
+    virtual void terminateWebProcess() = 0;
 };
 
 }  // namespace quovan::platform

@@ -26,6 +26,7 @@ App::App(const Settings& settings, platform::Platform& platform)
     : strips(platform),
       settings_(settings),
       platform_(platform),
+      pageState_(settings, platform),
       self_(std::make_shared<App*>(this)) {}
 
 App::~App() = default;
@@ -82,6 +83,8 @@ void App::applicationDidFinishLaunching() {
         button->setAction(weakAction(&App::statusClicked));
     }
 
+    pageState_.attach(*web, status->button());
+
     buildMenu();
     web->loadRequest(platform::UrlRequest{settings_.HUB.text, 0, 60});
     window->makeKeyAndOrderFront();
@@ -97,7 +100,9 @@ bool App::applicationShouldHandleReopen(bool) {
 }
 
 void App::reloadPage() {
-    web->reload();
+    // Also where the hub is away: the notice's try (or a page that hangs, whose process goes
+    // first).
+    pageState_.reload();
 }
 
 void App::goBack() {

@@ -13,7 +13,7 @@
 #include "platform/ui.h"
 #include "platform/web.h"
 #include "strips/title_strips.h"
-#include "web/recovery.h"
+#include "web/page_state.h"
 
 namespace quovan {
 
@@ -54,8 +54,12 @@ class App : public platform::ApplicationDelegate,
     std::optional<std::string> decideDownloadDestination(
         const std::string& suggestedFilename) override;
     void downloadDidEnd(const std::string& destination, bool finished) override;
-    // Loading the hub again after the page's process ended on its own (web/recovery.cpp)
+    // When the hub cannot be shown: its process ended on its own, a load failed, or the page
+    // stopped answering (web/recovery.cpp, web/page_state.cpp)
     void webContentProcessDidTerminate(platform::WebContentProcessTermination reason) override;
+    bool didFailNavigation(const platform::LoadFailure& failure) override;
+    void webContentProcessResponsivenessChanged(bool responsive) override;
+    void pageWaitsOnDialog() override;
 
     // New windows (web/navigation.cpp); panels and permissions (web/panels.cpp)
     void createWebView(const platform::NavigationAction& action) override;
@@ -91,7 +95,9 @@ class App : public platform::ApplicationDelegate,
     std::unique_ptr<platform::TitlebarAccessory> accessory_;
     // Download destinations handed out and not yet ended: never handed out twice.
     std::set<std::string> reservedDownloads_;
-    web::ReloadGuard reloadGuard_;
+    // What the window and the status button show while the hub cannot be shown, and when it is
+    // tried again.
+    web::PageState pageState_;
     // Completions that may outlive the App hold this weakly and do nothing once it is gone.
     std::shared_ptr<App*> self_;
 };

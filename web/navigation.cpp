@@ -19,6 +19,8 @@ void App::didCommitNavigation() {
     // No drag area of the previous page may outlive it; the new page reports its own.
     strips.bars.clear();
     strips.holes.clear();
+    // A page came: whatever kept the hub away is over.
+    pageState_.loadCommitted();
 }
 
 void App::createWebView(const platform::NavigationAction& action) {

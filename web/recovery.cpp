@@ -17,9 +17,21 @@ bool ReloadGuard::allow(Clock::time_point now) {
 
 void App::webContentProcessDidTerminate(platform::WebContentProcessTermination) {
     // A crash and the memory limit alike leave a blank view: the hub is loaded again, as at
-    // launch, unless the guard says the page keeps taking its process down.
-    if (!web || !reloadGuard_.allow(platform_.now())) return;
-    web->loadRequest(platform::UrlRequest{settings_.HUB.text, 0, 60});
+    // launch, unless the guard says the page keeps taking its process down. Then the window says
+    // the hub stopped, and tries once more a minute later.
+    if (web) pageState_.processTerminated();
+}
+
+bool App::didFailNavigation(const platform::LoadFailure& failure) {
+    return pageState_.loadFailed(failure);
+}
+
+void App::webContentProcessResponsivenessChanged(bool responsive) {
+    pageState_.responsivenessChanged(responsive);
+}
+
+void App::pageWaitsOnDialog() {
+    pageState_.dialogOpened();
 }
 
 }  // namespace quovan

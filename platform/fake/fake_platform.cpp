@@ -1,5 +1,6 @@
 #include "platform/fake/fake_platform.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace quovan::fake {
@@ -123,6 +124,23 @@ void FakeWebView::evaluateJavaScript(const std::string& script,
     platform_.recorder.add("web.evaluateJavaScript(" + quote(script) +
                            (done ? ", completion)" : ", no completion)"));
     if (done) pending.push_back(Evaluation{script, std::move(done)});
+}
+
+void FakeWebView::showPageNotice(const PageNotice& shown) {
+    notice = shown;
+    platform_.recorder.add("web.showPageNotice(" + quote(shown.title) + ", " +
+                           quote(shown.message) + ", " + quote(shown.buttonTitle) + ", next=" +
+                           (shown.nextTryInSeconds ? number(*shown.nextTryInSeconds) : "none") +
+                           ", trying=" + flag(shown.trying) + ")");
+}
+
+void FakeWebView::hidePageNotice() {
+    notice.reset();
+    platform_.recorder.add("web.hidePageNotice()");
+}
+
+void FakeWebView::terminateWebProcess() {
+    platform_.recorder.add("web.terminateWebProcess()");
 }
 
 void FakeWebView::setBounds(Rect bounds) {
@@ -349,6 +367,13 @@ void FakeStatusButton::setTitle(const std::string& text) {
     platform_.recorder.add("status.setTitle(" + quote(text) + ")");
 }
 
+void FakeStatusButton::setAvailability(bool isAvailable, const std::string& text) {
+    available = isAvailable;
+    note = text;
+    platform_.recorder.add("status.setAvailability(" + flag(isAvailable) + ", " + quote(text) +
+                           ")");
+}
+
 void FakeStatusButton::click() const {
     if (action_) action_();
 }
@@ -480,6 +505,21 @@ std::unique_ptr<Timer> FakePlatform::scheduleRepeatingTimer(double seconds,
     return std::make_unique<FakeTimer>(timer);
 }
 
+std::unique_ptr<Timer> FakePlatform::scheduleTimer(double seconds, std::function<void()> fire) {
+    recorder.add("scheduleTimer(" + number(seconds) + ")");
+    auto timer = std::make_shared<ScheduledTimer>(
+        ScheduledTimer{seconds, std::move(fire), true, false,
+                       clock + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                   std::chrono::duration<double>(seconds))});
+    timers.push_back(timer);
+    return std::make_unique<FakeTimer>(timer);
+}
+
+void FakePlatform::observeSystem(SystemObserver* observer) {
+    systemObserver = observer;
+    recorder.add(std::string("observeSystem(") + (observer ? "set" : "none") + ")");
+}
+
 std::optional<std::string> FakePlatform::userDefaultString(const std::string& key) const {
     auto found = userDefaults.find(key);
     std::optional<std::string> value;
@@ -512,11 +552,35 @@ int FakePlatform::fireTimers() {
     // A block may schedule another timer: iterate over a snapshot.
     const auto snapshot = timers;
     for (const auto& t : snapshot) {
-        if (!t->alive) continue;
+        if (!t->alive || !t->repeats) continue;
         t->fire();
         ++fired;
     }
     return fired;
+}
+
+void FakePlatform::advance(std::chrono::steady_clock::duration by) {
+    const auto end = clock + by;
+    while (true) {
+        // The earliest one-shot due by the end; a block may schedule or cancel others.
+        std::shared_ptr<ScheduledTimer> next;
+        for (const auto& t : timers) {
+            if (t->alive && !t->repeats && t->due <= end && (!next || t->due < next->due)) next = t;
+        }
+        if (!next) break;
+        clock = std::max(clock, next->due);
+        next->alive = false;
+        next->fire();
+    }
+    clock = end;
+}
+
+std::vector<double> FakePlatform::pendingTimers() const {
+    std::vector<double> out;
+    for (const auto& t : timers) {
+        if (t->alive && !t->repeats) out.push_back(t->seconds);
+    }
+    return out;
 }
 
 }  // namespace quovan::fake

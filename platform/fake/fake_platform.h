@@ -61,6 +61,9 @@ class FakeWebView : public WebView {
     void goBack() override;
     void evaluateJavaScript(const std::string& script,
                             std::function<void(std::optional<std::string>)> done) override;
+    void showPageNotice(const PageNotice& notice) override;
+    void hidePageNotice() override;
+    void terminateWebProcess() override;
 
     // Test side
     struct Evaluation {
@@ -74,7 +77,8 @@ class FakeWebView : public WebView {
     Overlay* overlay = nullptr;
     bool backHistory = false;  // what canGoBack answers
     std::deque<Evaluation> pending;
-    FakeWindow* window = nullptr;  // the window whose content view this is
+    FakeWindow* window = nullptr;      // the window whose content view this is
+    std::optional<PageNotice> notice;  // the app's own page, while it is shown
 
     // Resizes the view; an overlay added with the autoresizing mask 18 follows.
     void setBounds(Rect bounds);
@@ -179,9 +183,12 @@ class FakeStatusButton : public StatusButton {
     void setImagePosition(int position) override;
     void setAction(std::function<void()> action) override;
     void setTitle(const std::string& title) override;
+    void setAvailability(bool available, const std::string& note) override;
 
     void click() const;
     std::string title;
+    bool available = true;
+    std::string note;
 
   private:
     FakePlatform& platform_;
@@ -237,6 +244,8 @@ class FakePlatform : public Platform {
     std::optional<Screen> mainScreen() const override;
     std::unique_ptr<Timer> scheduleRepeatingTimer(double seconds,
                                                   std::function<void()> fire) override;
+    std::unique_ptr<Timer> scheduleTimer(double seconds, std::function<void()> fire) override;
+    void observeSystem(SystemObserver* observer) override;
     std::optional<std::string> userDefaultString(const std::string& key) const override;
     void openUrl(const std::string& url) override;
     std::optional<std::string> downloadsDirectory() const override;
@@ -255,8 +264,10 @@ class FakePlatform : public Platform {
     std::vector<std::string> openedUrls;
     // Frames saved under an autosave name; setFrameAutosaveName restores from here.
     std::map<std::string, Rect> savedFrames;
-    // What now() answers; tests move it forward.
+    // What now() answers; tests move it forward (by hand, or with advance()).
     std::chrono::steady_clock::time_point clock{};
+    // Who hears of the network and wake-ups (observeSystem).
+    SystemObserver* systemObserver = nullptr;
 
     // ...the objects it made that are still alive (null once destroyed)...
     FakeWebView* web = nullptr;
@@ -270,10 +281,16 @@ class FakePlatform : public Platform {
         double seconds = 0;
         std::function<void()> fire;
         bool alive = true;
+        bool repeats = true;
+        std::chrono::steady_clock::time_point due{};  // one-shot timers: when they fire
     };
     std::vector<std::shared_ptr<ScheduledTimer>> timers;
-    // Fires every live timer once; answers how many fired.
+    // Fires every live repeating timer once (one period passes); answers how many fired.
     int fireTimers();
+    // Moves the clock forward, firing the one-shot timers that come due on the way, in order.
+    void advance(std::chrono::steady_clock::duration by);
+    // The intervals of the live one-shot timers, in the order they were scheduled.
+    std::vector<double> pendingTimers() const;
 
     FakeStatusButton* statusButton() { return statusItem ? statusItem->fakeButton() : nullptr; }
 };

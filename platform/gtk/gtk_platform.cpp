@@ -40,6 +40,28 @@ class GtkTimer final : public platform::Timer {
     SourceId source_;
 };
 
+class GtkOneShot final : public platform::Timer {
+  public:
+    GtkOneShot(double seconds, std::function<void()> fire) : fire_(std::move(fire)) {
+        const auto interval = static_cast<guint>(seconds * 1000);
+        source_ = SourceId(g_timeout_add(
+            interval,
+            [](gpointer self) -> gboolean {
+                auto* timer = static_cast<GtkOneShot*>(self);
+                timer->source_.forget();
+                // The block may end this timer: it runs from here, not from the timer.
+                const auto fire = std::move(timer->fire_);
+                if (fire) fire();
+                return G_SOURCE_REMOVE;
+            },
+            this));
+    }
+
+  private:
+    std::function<void()> fire_;
+    SourceId source_;
+};
+
 }  // namespace
 
 GtkPlatform::GtkPlatform(BackendOptions options) : options_(std::move(options)) {
@@ -99,6 +121,16 @@ std::optional<platform::Screen> GtkPlatform::mainScreen() const {
 std::unique_ptr<platform::Timer> GtkPlatform::scheduleRepeatingTimer(double seconds,
                                                                      std::function<void()> fire) {
     return std::make_unique<GtkTimer>(seconds, std::move(fire));
+}
+
+std::unique_ptr<platform::Timer> GtkPlatform::scheduleTimer(double seconds,
+                                                            std::function<void()> fire) {
+    return std::make_unique<GtkOneShot>(seconds, std::move(fire));
+}
+
+void GtkPlatform::observeSystem(platform::SystemObserver* observer) {
+    systemWatch_.reset();
+    if (observer != nullptr) systemWatch_ = std::make_unique<SystemWatch>(*observer);
 }
 
 // The desktop's title-bar double-click choice stands in for the one setting the core reads.

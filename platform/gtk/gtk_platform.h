@@ -9,6 +9,7 @@
 
 #include "platform/gtk/gobject_ptr.h"
 #include "platform/gtk/gtk_application.h"
+#include "platform/gtk/gtk_connectivity.h"
 #include "platform/ui.h"
 #include "platform/web.h"
 
@@ -39,6 +40,9 @@ class GtkPlatform final : public platform::Platform {
     std::optional<platform::Screen> mainScreen() const override;
     std::unique_ptr<platform::Timer> scheduleRepeatingTimer(double seconds,
                                                             std::function<void()> fire) override;
+    std::unique_ptr<platform::Timer> scheduleTimer(double seconds,
+                                                   std::function<void()> fire) override;
+    void observeSystem(platform::SystemObserver* observer) override;
     std::optional<std::string> userDefaultString(const std::string& key) const override;
     void openUrl(const std::string& url) override;
     std::optional<std::string> downloadsDirectory() const override;
@@ -49,6 +53,7 @@ class GtkPlatform final : public platform::Platform {
   private:
     BackendOptions options_;
     GtkApp app_;
+    std::unique_ptr<SystemWatch> systemWatch_;  // only while someone listens
 };
 
 }  // namespace quovan::gtk

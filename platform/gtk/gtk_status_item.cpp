@@ -51,6 +51,9 @@ const char* iconForSymbol(const std::string& symbol) {
     return nullptr;
 }
 
+// Our two bubbles greyed, beside the app's icon in our icon theme folder.
+constexpr const char* kUnavailableIcon = "quovan-hub-offline";
+
 GDBusInterfaceInfo* interfaceInfo() {
     static GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
     return node != nullptr ? node->interfaces[0] : nullptr;
@@ -114,8 +117,26 @@ void GtkStatusButton::setTitle(const std::string& title) {
     emit("XAyatanaNewLabel", g_variant_new("(ss)", title_.c_str(), ""));
 }
 
+void GtkStatusButton::setAvailability(bool available, const std::string& note) {
+    if (available == available_ && note == note_) return;
+    const std::string icon = currentIcon();
+    available_ = available;
+    note_ = note;
+    // Only what changed wakes the tray.
+    if (currentIcon() != icon) emit("NewIcon", nullptr);
+    emit("NewToolTip", nullptr);
+}
+
 std::string GtkStatusButton::itemTitle() const {
     return statusItemTitle(description_, title_);
+}
+
+std::string GtkStatusButton::currentIcon() const {
+    return available_ || iconName_.empty() ? iconName_ : kUnavailableIcon;
+}
+
+std::string GtkStatusButton::toolTipHeading() const {
+    return statusItemHeading(description_, available_, note_);
 }
 
 void GtkStatusButton::emit(const char* signal, GVariant* parameters) {
@@ -156,13 +177,13 @@ GVariant* GtkStatusButton::onGetProperty(GDBusConnection*, const gchar*, const g
     if (name == "Title") return g_variant_new_string(button->itemTitle().c_str());
     if (name == "Status") return g_variant_new_string("Active");
     if (name == "WindowId") return g_variant_new_int32(0);
-    if (name == "IconName") return g_variant_new_string(button->iconName_.c_str());
+    if (name == "IconName") return g_variant_new_string(button->currentIcon().c_str());
     if (name == "IconThemePath") return g_variant_new_string(button->iconThemePath_.c_str());
     if (name == "IconPixmap") return emptyPixmaps();
     if (name == "OverlayIconName" || name == "AttentionIconName") return g_variant_new_string("");
     if (name == "ToolTip") {
-        return g_variant_new("(s@a(iiay)ss)", button->iconName_.c_str(), emptyPixmaps(),
-                             button->description_.c_str(), button->title_.c_str());
+        return g_variant_new("(s@a(iiay)ss)", button->currentIcon().c_str(), emptyPixmaps(),
+                             button->toolTipHeading().c_str(), button->title_.c_str());
     }
     if (name == "ItemIsMenu") return g_variant_new_boolean(FALSE);
     if (name == "Menu") return g_variant_new_object_path("/NO_DBUSMENU");

@@ -1,7 +1,8 @@
 #pragma once
 // The status button: a StatusNotifierItem exported on the session bus and registered with the
 // desktop's StatusNotifierWatcher whenever one is there. A click in the tray (Activate) runs the
-// button's action; its Title and ToolTip carry the unread title.
+// button's action; its Title and ToolTip carry the unread title. While the hub is unavailable its
+// icon and tool tip say so, beside an empty title.
 
 #include <gio/gio.h>
 
@@ -28,6 +29,7 @@ class GtkStatusButton final : public platform::StatusButton {
     void setImagePosition(int position) override;
     void setAction(std::function<void()> action) override;
     void setTitle(const std::string& title) override;
+    void setAvailability(bool available, const std::string& note) override;
 
     const std::string& busName() const { return busName_; }
 
@@ -40,6 +42,9 @@ class GtkStatusButton final : public platform::StatusButton {
     static void onWatcherAppeared(GDBusConnection*, const gchar*, const gchar*, gpointer self);
     void emit(const char* signal, GVariant* parameters);
     std::string itemTitle() const;
+    // The icon in the tray: the app's own, or its offline look while the hub is unavailable.
+    std::string currentIcon() const;
+    std::string toolTipHeading() const;
 
     GObjectPtr<GDBusConnection> connection_;
     std::string busName_;
@@ -47,6 +52,8 @@ class GtkStatusButton final : public platform::StatusButton {
     std::string iconName_;
     std::string description_;
     std::string title_;
+    bool available_ = true;
+    std::string note_;
     std::function<void()> action_;
     guint registration_ = 0;
     guint ownership_ = 0;

@@ -7,6 +7,7 @@
 
 #include "launch/url.h"
 #include "platform/gtk/gtk_dialogs.h"
+#include "platform/gtk/linux_mappings.h"
 #include "platform/gtk/webext/sender_channel.h"
 
 namespace quovan::gtk {
@@ -115,6 +116,9 @@ WebSignals::WebSignals(WebKitWebView* view, WebKitWebContext* context,
     connections_.emplace_back(view, "load-changed", G_CALLBACK(onLoadChanged), this);
     connections_.emplace_back(view, "web-process-terminated", G_CALLBACK(onProcessTerminated),
                               this);
+    connections_.emplace_back(view, "load-failed", G_CALLBACK(onLoadFailed), this);
+    connections_.emplace_back(view, "notify::is-web-process-responsive",
+                              G_CALLBACK(onResponsiveness), this);
     connections_.emplace_back(view, "create", G_CALLBACK(onCreate), this);
     connections_.emplace_back(view, "script-dialog", G_CALLBACK(onScriptDialog), this);
     connections_.emplace_back(view, "run-file-chooser", G_CALLBACK(onFileChooser), this);
@@ -216,6 +220,25 @@ void WebSignals::onProcessTerminated(WebKitWebView*, WebKitWebProcessTermination
     }
 }
 
+// Only the main frame's loads come here. When the app shows its own notice, WebKit's error page
+// (a load of its own, which would commit and hide the notice) is not shown.
+gboolean WebSignals::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* failingUri, GError* error,
+                                  gpointer self) {
+    auto* signals = static_cast<WebSignals*>(self);
+    if (signals->navigation_ == nullptr || error == nullptr) return FALSE;
+    platform::LoadFailure failure;
+    failure.url = failingUri != nullptr ? failingUri : "";
+    failure.error = loadErrorFor(g_quark_to_string(error->domain), error->code);
+    return signals->navigation_->didFailNavigation(failure) ? TRUE : FALSE;
+}
+
+void WebSignals::onResponsiveness(WebKitWebView* view, GParamSpec*, gpointer self) {
+    auto* signals = static_cast<WebSignals*>(self);
+    if (signals->navigation_ == nullptr) return;
+    signals->navigation_->webContentProcessResponsivenessChanged(
+        webkit_web_view_get_is_web_process_responsive(view) != FALSE);
+}
+
 // Never a second view: the delegate may load the request in the one there is.
 GtkWidget* WebSignals::onCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer self) {
     auto* signals = static_cast<WebSignals*>(self);
@@ -255,6 +278,8 @@ gboolean WebSignals::onUserMessage(WebKitWebView*, WebKitUserMessage* message, g
 gboolean WebSignals::onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self) {
     auto* signals = static_cast<WebSignals*>(self);
     if (signals->ui_ == nullptr) return FALSE;
+    // Whichever shows it, the page now waits on the user and answers nothing else meanwhile.
+    signals->ui_->pageWaitsOnDialog();
     const std::string message = webkit_script_dialog_get_message(dialog);
     switch (webkit_script_dialog_get_dialog_type(dialog)) {
         case WEBKIT_SCRIPT_DIALOG_ALERT:

@@ -43,6 +43,9 @@ class WebSignals {
     static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
     static void onProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
                                     gpointer self);
+    static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* failingUri, GError* error,
+                                 gpointer self);
+    static void onResponsiveness(WebKitWebView* view, GParamSpec*, gpointer self);
     static GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer self);
     static void onInitializeExtensions(WebKitWebContext* context, gpointer self);
     static gboolean onUserMessage(WebKitWebView*, WebKitUserMessage* message, gpointer self);

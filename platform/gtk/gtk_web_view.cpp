@@ -59,6 +59,15 @@ GtkWebViewImpl::GtkWebViewImpl(const platform::WebViewConfiguration& configurati
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager",
                      contentManager_.get(), "settings", settings.get(), nullptr)));
     signals_ = std::make_unique<WebSignals>(view_.get(), context_.get(), configuration);
+    // A stack rather than a layer over the page: the notice takes the focus from a page that may
+    // hang, so the window's shortcuts reach the app, and the page's process paints nothing under
+    // it. No transition: the notice is there at once.
+    stack_ = GObjectPtr<GtkWidget>::sink(gtk_stack_new());
+    gtk_stack_set_transition_type(GTK_STACK(stack_.get()), GTK_STACK_TRANSITION_TYPE_NONE);
+    gtk_stack_add_named(GTK_STACK(stack_.get()), widget(), "page");
+    gtk_stack_add_named(GTK_STACK(stack_.get()), notice_.widget(), "notice");
+    gtk_widget_show(widget());
+    gtk_stack_set_visible_child(GTK_STACK(stack_.get()), widget());
     // Connected before WebKit's own handler runs, so that a claimed press never reaches the page.
     pressed_ = SignalConnection(view_.get(), "button-press-event", G_CALLBACK(onButtonPress), this);
     allocated_ = SignalConnection(view_.get(), "size-allocate", G_CALLBACK(onSizeAllocate), this);
@@ -215,6 +224,21 @@ void GtkWebViewImpl::evaluateJavaScript(const std::string& script, Evaluated don
         webkit_user_message_new(webext::kEvaluate,
                                 g_variant_new(webext::kEvaluateFormat, script.c_str())),
         nullptr, onEvaluated, pending);
+}
+
+void GtkWebViewImpl::showPageNotice(const platform::PageNotice& notice) {
+    notice_.show(notice);
+    gtk_stack_set_visible_child(GTK_STACK(stack_.get()), notice_.widget());
+}
+
+void GtkWebViewImpl::hidePageNotice() {
+    notice_.hidden();
+    gtk_stack_set_visible_child(GTK_STACK(stack_.get()), widget());
+}
+
+// The process goes at once, hung or not; the view shows nothing until the next load.
+void GtkWebViewImpl::terminateWebProcess() {
+    webkit_web_view_terminate_web_process(native());
 }
 
 void GtkWebViewImpl::executeEditingCommand(const std::string& command) {

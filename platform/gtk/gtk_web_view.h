@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/gtk/gobject_ptr.h"
+#include "platform/gtk/gtk_page_notice.h"
 #include "platform/web.h"
 
 namespace quovan::gtk {
@@ -50,8 +51,13 @@ class GtkWebViewImpl final : public platform::WebView {
     void goBack() override;
     void evaluateJavaScript(const std::string& script,
                             std::function<void(std::optional<std::string>)> done) override;
+    void showPageNotice(const platform::PageNotice& notice) override;
+    void hidePageNotice() override;
+    void terminateWebProcess() override;
 
     GtkWidget* widget() const { return GTK_WIDGET(view_.get()); }
+    // What the window holds: the web view, with the app's own notice in its place when asked.
+    GtkWidget* container() const { return stack_.get(); }
     WebKitWebView* native() const { return view_.get(); }
     // The window whose content the view became (or null when it left it).
     void setWindow(GtkWindowImpl* window);
@@ -69,6 +75,8 @@ class GtkWebViewImpl final : public platform::WebView {
     GObjectPtr<WebKitUserContentManager> contentManager_;
     GObjectPtr<WebKitWebContext> context_;
     std::unique_ptr<WebSignals> signals_;
+    GObjectPtr<GtkWidget> stack_;
+    PageNoticeView notice_;
     GtkWindowImpl* window_ = nullptr;
     platform::Overlay* overlay_ = nullptr;
     unsigned overlayMask_ = 0;

@@ -149,12 +149,12 @@ void GtkWindowImpl::setContentView(platform::WebView& view) {
     auto& web = dynamic_cast<GtkWebViewImpl&>(view);
     if (content_ == &web) return;
     if (content_ != nullptr) {
-        gtk_container_remove(GTK_CONTAINER(window_), content_->widget());
+        gtk_container_remove(GTK_CONTAINER(window_), content_->container());
         content_->setWindow(nullptr);
     }
     content_ = &web;
-    gtk_container_add(GTK_CONTAINER(window_), web.widget());
-    gtk_widget_show(web.widget());
+    gtk_container_add(GTK_CONTAINER(window_), web.container());
+    gtk_widget_show(web.container());
     web.setWindow(this);
 }
 
@@ -364,7 +364,7 @@ platform::Rect GtkWindowImpl::visibleFrame() const {
                 gdk_window_get_height(gdkWindow) - m.top - m.bottom};
     }
     const auto header = boxIn(header_, window_);
-    const auto page = content_ != nullptr ? boxIn(content_->widget(), window_) : std::nullopt;
+    const auto page = content_ != nullptr ? boxIn(content_->container(), window_) : std::nullopt;
     if (!header || !page) return f;
     f.width = std::max(header->maxX(), page->maxX()) - header->x;
     f.height = std::max(header->maxY(), page->maxY()) - header->y;
@@ -543,7 +543,7 @@ void GtkWindowImpl::enterPanel(platform::Rect f) {
     inPanel_ = true;
     moveHeaderChildren(panel_->header());
     if (content_ != nullptr) {
-        reparent(content_->widget(),
+        reparent(content_->container(),
                  [&](GtkWidget* w) { gtk_box_pack_start(panel_->body(), w, TRUE, TRUE, 0); });
     }
     if (shown_) gtk_widget_hide(window_);
@@ -558,7 +558,7 @@ void GtkWindowImpl::leavePanel() {
     if (window_ == nullptr) return;  // GTK took the main window down already (shutdown)
     moveHeaderChildren(GTK_HEADER_BAR(header_));
     if (content_ != nullptr) {
-        reparent(content_->widget(),
+        reparent(content_->container(),
                  [&](GtkWidget* w) { gtk_container_add(GTK_CONTAINER(window_), w); });
     }
     if (wasVisible) gtk_widget_show(window_);

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/web.h"
+
 namespace quovan::gtk {
 
 // A GTK accelerator ("<Control><Shift>k") for a menu key equivalent and modifier mask; the
@@ -62,5 +64,13 @@ std::vector<std::string> spellingLanguages(const LocaleVariables& locale);
 
 // The status item's title: the app's name followed by the button title the core set (" 3").
 std::string statusItemTitle(std::string_view name, std::string_view buttonTitle);
+
+// The status item's tool-tip heading: the app's name, and what keeps the hub away while it is
+// unavailable ("Quovan Hub — offline").
+std::string statusItemHeading(std::string_view name, bool available, std::string_view note);
+
+// Why a load failed, from the GError WebKit gave (its domain's name and code). WebKit passes the
+// network library's errors on as they are: the resolver's, GIO's, its own and the TLS library's.
+platform::LoadError loadErrorFor(std::string_view domain, int code);
 
 }  // namespace quovan::gtk

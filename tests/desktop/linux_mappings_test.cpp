@@ -3,6 +3,7 @@
 
 #include "platform/gtk/linux_mappings.h"
 
+#include <gio/gio.h>
 #include <gtest/gtest.h>
 
 #include <utility>
@@ -92,6 +93,50 @@ TEST(LinuxMappings, LauncherBadgeFromTheDockLabel) {
 TEST(LinuxMappings, StatusTitleFollowsTheName) {
     EXPECT_EQ(statusItemTitle("Quovan Hub", " 3"), "Quovan Hub 3");
     EXPECT_EQ(statusItemTitle("Quovan Hub", ""), "Quovan Hub");
+    // The tool tip's heading says what keeps the hub away, and only then.
+    EXPECT_EQ(statusItemHeading("Quovan Hub", true, ""), "Quovan Hub");
+    EXPECT_EQ(statusItemHeading("Quovan Hub", false, "offline"), "Quovan Hub \u2014 offline");
+}
+
+// The errors WebKit hands over for a failed load, as the network library made them (measured on
+// WebKitGTK 2.50: an unknown name gives the resolver's NOT_FOUND, a closed port GIO's
+// CONNECTION_REFUSED).
+TEST(LinuxMappings, LoadErrorsByDomainAndCode) {
+    using platform::LoadError;
+    const struct {
+        const char* domain;
+        int code;
+        LoadError error;
+    } cases[] = {
+        {"g-resolver-error-quark", G_RESOLVER_ERROR_NOT_FOUND, LoadError::hostNotFound},
+        {"g-resolver-error-quark", G_RESOLVER_ERROR_TEMPORARY_FAILURE, LoadError::hostNotFound},
+        {"g-io-error-quark", G_IO_ERROR_HOST_NOT_FOUND, LoadError::hostNotFound},
+        {"g-io-error-quark", G_IO_ERROR_CONNECTION_REFUSED, LoadError::connectionRefused},
+        {"g-io-error-quark", G_IO_ERROR_TIMED_OUT, LoadError::timedOut},
+        {"g-io-error-quark", G_IO_ERROR_NETWORK_UNREACHABLE, LoadError::networkUnreachable},
+        {"g-io-error-quark", G_IO_ERROR_HOST_UNREACHABLE, LoadError::networkUnreachable},
+        {"g-io-error-quark", G_IO_ERROR_CONNECTION_CLOSED, LoadError::connectionLost},
+        {"g-io-error-quark", G_IO_ERROR_NOT_CONNECTED, LoadError::connectionLost},
+        {"g-io-error-quark", G_IO_ERROR_PARTIAL_INPUT, LoadError::connectionLost},
+        {"g-io-error-quark", G_IO_ERROR_PROXY_FAILED, LoadError::proxyFailed},
+        {"g-io-error-quark", G_IO_ERROR_PROXY_NEED_AUTH, LoadError::proxyFailed},
+        {"g-io-error-quark", G_IO_ERROR_CANCELLED, LoadError::cancelled},
+        {"g-io-error-quark", G_IO_ERROR_FAILED, LoadError::other},
+        {"g-io-error-quark", G_IO_ERROR_PERMISSION_DENIED, LoadError::other},
+        {"WebKitNetworkError", 302, LoadError::cancelled},
+        {"WebKitNetworkError", 300, LoadError::connectionLost},
+        {"WebKitNetworkError", 301, LoadError::other},  // unknown protocol
+        {"WebKitNetworkError", 399, LoadError::other},
+        {"WebKitPolicyError", 102, LoadError::policy},  // interrupted by a decision
+        {"WebKitPolicyError", 103, LoadError::policy},  // a port WebKit refuses
+        {"WebKitPluginError", 299, LoadError::plugin},
+        {"g-tls-error-quark", 1, LoadError::other},
+        {"soup-session-error-quark", 0, LoadError::other},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.domain) + " " + std::to_string(c.code));
+        EXPECT_EQ(loadErrorFor(c.domain, c.code), c.error);
+    }
 }
 
 TEST(LinuxMappings, SpellingFollowsTheLocaleOfMessages) {

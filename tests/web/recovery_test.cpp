@@ -62,13 +62,13 @@ class AppRecoveryTest : public ::testing::Test {
         platform.recorder.clear();
     }
 
-    // The commands the end of the process leads to, at `at` on the platform's clock.
+    // The loads the end of the process leads to, at `at` on the platform's clock.
     std::vector<std::string> terminate(WebContentProcessTermination reason,
                                        std::chrono::seconds at) {
         platform.clock = Clock::time_point{at};
         platform.recorder.clear();
         platform.web->navigationDelegate->webContentProcessDidTerminate(reason);
-        return platform.recorder.commands();
+        return platform.recorder.startingWith("web.loadRequest(");
     }
 
     Settings settings;
@@ -84,8 +84,10 @@ TEST_F(AppRecoveryTest, LoadsTheHubAgainAfterACrashOrTheMemoryLimitUntilTheGuard
     EXPECT_EQ(terminate(WebContentProcessTermination::crashed, 10s), load);
     EXPECT_EQ(terminate(WebContentProcessTermination::exceededMemoryLimit, 11s), load);
     EXPECT_EQ(terminate(WebContentProcessTermination::crashed, 12s), load);
-    // A fourth end within the minute leaves the blank view: no loop of loads.
+    // A fourth end within the minute loads nothing: no loop of loads (the window says the hub
+    // stopped instead).
     EXPECT_EQ(terminate(WebContentProcessTermination::crashed, 13s), nothing);
+    EXPECT_TRUE(platform.web->notice);
     EXPECT_EQ(terminate(WebContentProcessTermination::exceededMemoryLimit, 69s), nothing);
     // A minute after the first reload, the page comes back again.
     EXPECT_EQ(terminate(WebContentProcessTermination::crashed, 70s), load);
@@ -97,7 +99,8 @@ TEST_F(AppRecoveryTest, TheUserCanStillReloadABlankView) {
     for (auto at : {1s, 2s, 3s, 4s}) terminate(WebContentProcessTermination::crashed, at);
     platform.recorder.clear();
     app->reloadPage();
-    EXPECT_EQ(platform.recorder.commands(), std::vector<std::string>{"web.reload()"});
+    EXPECT_EQ(platform.recorder.commands().front(), "web.reload()");
+    EXPECT_TRUE(platform.recorder.startingWith("web.loadRequest(").empty());
 }
 
 }  // namespace

@@ -1,0 +1,48 @@
+#pragma once
+// The app's own page in the window while the hub cannot be shown: a picture, a heading, what
+// failed, when the next try comes (counted down) and one button. Native widgets on the window's
+// own background, so it follows the desktop's theme, light or dark, and shows even when the
+// page's process is hung or gone, where a page of HTML never would.
+
+#include <gtk/gtk.h>
+
+#include <functional>
+
+#include "platform/gtk/gobject_ptr.h"
+#include "platform/web.h"
+
+namespace quovan::gtk {
+
+class PageNoticeView {
+  public:
+    PageNoticeView();
+    ~PageNoticeView();
+    PageNoticeView(const PageNoticeView&) = delete;
+    PageNoticeView& operator=(const PageNoticeView&) = delete;
+
+    GtkWidget* widget() const { return root_.get(); }
+    void show(const platform::PageNotice& notice);
+    // Out of view: the countdown stops.
+    void hidden();
+
+  private:
+    static void onClicked(GtkButton*, gpointer self);
+    void updateCountdown();
+
+    GObjectPtr<GtkWidget> root_;
+    GtkWidget* image_ = nullptr;
+    GtkWidget* title_ = nullptr;
+    GtkWidget* message_ = nullptr;
+    GtkWidget* next_ = nullptr;
+    GtkWidget* button_ = nullptr;
+    std::function<void()> action_;
+    bool trying_ = false;
+    gint64 deadline_ = 0;  // of the next try, on the monotonic clock (µs); 0: none
+    SourceId tick_;
+    SignalConnection clicked_;
+};
+
+// The icon of the desktop's theme for a symbol the core names on the notice.
+const char* noticeIconFor(const std::string& symbolName);
+
+}  // namespace quovan::gtk

@@ -1,0 +1,414 @@
+// Keeping the hub in view: which failures count as the network's, the waits between tries, what
+// the window and the status button show while the hub is away, and what brings it back. App and
+// its page state against the recording platform, with the clock moved by hand.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "tests/shell/launched_app.h"
+#include "web/page_state.h"
+
+namespace quovan {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::LoadError;
+using platform::LoadFailure;
+using ::quovan::testing::LaunchedApp;
+using Condition = web::PageState::Condition;
+
+const std::string kThread = "https://hub.example.com/inbox/thread/7";
+const std::string kUnreadCall =
+    "web.evaluateJavaScript(\"document.documentElement.dataset.unread || '0'\", completion)";
+
+std::string load(const std::string& url) {
+    return "web.loadRequest(\"" + url + "\", cache=0, timeout=60)";
+}
+
+std::string offlineNotice(const std::string& next, bool trying = false) {
+    return "web.showPageNotice(\"Can\u2019t reach Quovan Hub\", \"\u201chub.example.com\u201d did "
+           "not accept the connection.\", \"Try Again\", next=" +
+           next + ", trying=" + (trying ? "true" : "false") + ")";
+}
+
+bool contains(const std::vector<std::string>& calls, const std::string& call) {
+    return std::find(calls.begin(), calls.end(), call) != calls.end();
+}
+
+TEST(PageStateRules, OnlyNetworkFailuresAreWorthTryingAgain) {
+    const std::pair<LoadError, bool> cases[] = {
+        {LoadError::hostNotFound, true},   {LoadError::connectionRefused, true},
+        {LoadError::timedOut, true},       {LoadError::networkUnreachable, true},
+        {LoadError::connectionLost, true}, {LoadError::proxyFailed, true},
+        {LoadError::cancelled, false},     {LoadError::policy, false},
+        {LoadError::plugin, false},        {LoadError::other, false},
+    };
+    for (const auto& [error, network] : cases) {
+        SCOPED_TRACE(int(error));
+        EXPECT_EQ(web::isNetworkFailure(error), network);
+    }
+}
+
+TEST(PageStateRules, TheWaitDoublesFromTwoSecondsToAMinute) {
+    std::vector<long> waits;
+    for (int failed = 1; failed <= 9; ++failed) waits.push_back(web::retryDelay(failed).count());
+    EXPECT_EQ(waits, (std::vector<long>{2, 4, 8, 16, 32, 60, 60, 60, 60}));
+}
+
+TEST(PageStateRules, EachFailureSaysWhatFailedInOneSentence) {
+    EXPECT_EQ(web::failureMessage(LoadError::hostNotFound, "hub.quovan.app"),
+              "The address \u201chub.quovan.app\u201d could not be found; this computer may be "
+              "offline.");
+    EXPECT_EQ(web::failureMessage(LoadError::networkUnreachable, "hub.quovan.app"),
+              "This computer is not connected to a network.");
+    EXPECT_EQ(web::failureMessage(LoadError::timedOut, "hub.quovan.app"),
+              "\u201chub.quovan.app\u201d did not answer in time.");
+}
+
+class PageStateTest : public ::testing::Test {
+  protected:
+    bool fail(const std::string& url, LoadError error) {
+        return launched.app->didFailNavigation(LoadFailure{url, error});
+    }
+    std::vector<std::string> commands() const { return launched.commands(); }
+    void clear() { launched.platform.recorder.clear(); }
+    fake::FakeStatusButton& status() { return *launched.platform.statusButton(); }
+    Condition condition() {
+        // Read through what the user sees: the notice and the status button agree.
+        EXPECT_EQ(launched.web().notice.has_value(), !status().available);
+        if (!launched.web().notice) return Condition::shown;
+        const std::string& title = launched.web().notice->title;
+        if (title == "The hub stopped") return Condition::stopped;
+        if (title == "The hub is not responding") return Condition::notResponding;
+        return Condition::offline;
+    }
+    // One unread poll; answers whether it asked the page.
+    bool poll() {
+        clear();
+        launched.platform.fireTimers();
+        return contains(commands(), kUnreadCall);
+    }
+
+    LaunchedApp launched;
+};
+
+TEST_F(PageStateTest, WhichFailedLoadsShowTheNotice) {
+    struct Case {
+        std::string name;
+        std::string url;
+        LoadError error;
+        bool notice;
+    };
+    const Case cases[] = {
+        {"the hub, refused", kThread, LoadError::connectionRefused, true},
+        {"the hub's name not found", "https://hub.example.com/", LoadError::hostNotFound, true},
+        {"an inside account page, timed out", "https://accounts.google.com/signin",
+         LoadError::timedOut, true},
+        {"the hub, the connection lost", kThread, LoadError::connectionLost, true},
+        {"the hub, cancelled by another load", kThread, LoadError::cancelled, false},
+        {"the hub, stopped by a decision", kThread, LoadError::policy, false},
+        {"the hub, a plug-in", kThread, LoadError::plugin, false},
+        {"the hub, a bad answer", kThread, LoadError::other, false},
+        {"another host, no network", "https://example.org/", LoadError::hostNotFound, false},
+        {"a subdomain of the hub", "https://www.hub.example.com/", LoadError::timedOut, false},
+        {"no host", "about:blank", LoadError::connectionRefused, false},
+        {"not a URL", "", LoadError::connectionRefused, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LaunchedApp fresh;
+        EXPECT_EQ(fresh.app->didFailNavigation(LoadFailure{c.url, c.error}), c.notice);
+        EXPECT_EQ(fresh.web().notice.has_value(), c.notice);
+        EXPECT_EQ(fresh.platform.statusButton()->available, !c.notice);
+        if (!c.notice) {
+            EXPECT_EQ(fresh.commands(), std::vector<std::string>{});
+        }
+    }
+}
+
+TEST_F(PageStateTest, OfflineTheNoticeCountsDownAndTheSameAddressIsTriedWithGrowingWaits) {
+    status().title = " 4";
+    launched.platform.app.dockBadge = "4";
+    EXPECT_TRUE(fail(kThread, LoadError::connectionRefused));
+    // The status button cannot pass for "nothing unread": its title and badge clear, and it says
+    // offline beside them.
+    EXPECT_EQ(commands(), (std::vector<std::string>{
+                              "status.setAvailability(false, \"offline\")",
+                              "status.setTitle(\"\")",
+                              "app.setDockBadgeLabel(none)",
+                              "observeSystem(set)",
+                              "scheduleTimer(2)",
+                              offlineNotice("2"),
+                          }));
+    EXPECT_EQ(status().title, "");
+    EXPECT_FALSE(launched.platform.app.dockBadge);
+
+    // Each wait ends in a try of the page the user was on; each failure doubles the next wait.
+    for (long wait : {2, 4, 8, 16, 32, 60, 60}) {
+        SCOPED_TRACE(wait);
+        clear();
+        launched.platform.advance(std::chrono::seconds(wait) - 1ms);
+        EXPECT_EQ(commands(), std::vector<std::string>{}) << "too early";
+        launched.platform.advance(1ms);
+        EXPECT_EQ(commands(),
+                  (std::vector<std::string>{load(kThread), offlineNotice("none", true)}));
+        clear();
+        EXPECT_TRUE(fail(kThread, LoadError::connectionRefused));
+        const long next = std::min(wait * 2, 60L);
+        EXPECT_EQ(commands(),
+                  (std::vector<std::string>{"scheduleTimer(" + std::to_string(next) + ")",
+                                            offlineNotice(std::to_string(next))}));
+    }
+
+    // The page comes: the notice goes, the button is itself again, nothing more is planned.
+    clear();
+    launched.app->didCommitNavigation();
+    EXPECT_EQ(commands(), (std::vector<std::string>{"web.hidePageNotice()",
+                                                    "status.setAvailability(true, \"\")",
+                                                    "observeSystem(none)"}));
+    EXPECT_EQ(launched.platform.pendingTimers(), std::vector<double>{});
+    // A later outage starts again from the shortest wait.
+    clear();
+    EXPECT_TRUE(fail(kThread, LoadError::connectionRefused));
+    EXPECT_EQ(launched.platform.pendingTimers(), std::vector<double>{2});
+}
+
+TEST_F(PageStateTest, TheNetworkComingBackOrAWakeUpTriesAtOnceButNeverTwoTriesTogether) {
+    ASSERT_TRUE(fail(kThread, LoadError::hostNotFound));
+    auto* observer = launched.platform.systemObserver;
+    ASSERT_NE(observer, nullptr);
+
+    // The network going away changes nothing.
+    clear();
+    observer->networkAvailabilityChanged(false);
+    EXPECT_EQ(commands(), std::vector<std::string>{});
+
+    // Back: a try at once, the waiting timer gone.
+    observer->networkAvailabilityChanged(true);
+    EXPECT_EQ(commands().front(), load(kThread));
+    EXPECT_EQ(launched.platform.pendingTimers(), std::vector<double>{});
+    // While it is under way, more triggers start nothing...
+    clear();
+    observer->networkAvailabilityChanged(true);
+    observer->systemDidWake();
+    EXPECT_EQ(commands(), std::vector<std::string>{});
+    // ...but since they came, the next try follows its failure at once.
+    EXPECT_TRUE(fail(kThread, LoadError::hostNotFound));
+    EXPECT_EQ(commands().front(), load(kThread));
+    EXPECT_EQ(launched.platform.pendingTimers(), std::vector<double>{});
+
+    // After a plain failure the wait goes on growing (the triggers' tries counted).
+    clear();
+    EXPECT_TRUE(fail(kThread, LoadError::hostNotFound));
+    EXPECT_EQ(launched.platform.pendingTimers(), std::vector<double>{8});
+    // A wake-up while waiting tries at once.
+    clear();
+    observer->systemDidWake();
+    EXPECT_EQ(commands().front(), load(kThread));
+
+    // Once the hub is back the system is no longer watched.
+    launched.app->didCommitNavigation();
+    EXPECT_EQ(launched.platform.systemObserver, nullptr);
+}
+
+TEST_F(PageStateTest, TheUserTriesAgainWheneverAskedAndReloadTriesTheFailedPage) {
+    ASSERT_TRUE(fail(kThread, LoadError::timedOut));
+    // The notice's button, and Reload from the menu, both try the page that failed now.
+    clear();
+    launched.web().notice->action();
+    EXPECT_EQ(commands().front(), load(kThread));
+    // Even while a try is under way: the user is never ignored.
+    clear();
+    launched.app->reloadPage();
+    EXPECT_EQ(commands().front(), load(kThread));
+    EXPECT_FALSE(contains(commands(), "web.reload()"));
+    // The first try, replaced, ends cancelled: that changes nothing.
+    clear();
+    EXPECT_FALSE(fail(kThread, LoadError::cancelled));
+    EXPECT_EQ(commands(), std::vector<std::string>{});
+    EXPECT_EQ(condition(), Condition::offline);
+}
+
+TEST_F(PageStateTest, AHubThatAnswersWithoutAPageEndsTheWaitAndTheEngineShowsItsOwn) {
+    ASSERT_TRUE(fail(kThread, LoadError::connectionRefused));
+    launched.platform.advance(2s);
+    clear();
+    EXPECT_FALSE(fail(kThread, LoadError::other));
+    EXPECT_EQ(condition(), Condition::shown);
+    EXPECT_EQ(launched.platform.pendingTimers(), std::vector<double>{});
+}
+
+TEST_F(PageStateTest, WhileTheHubIsAwayThePollAsksNothingAndKeepsTheDisplaysClear) {
+    ASSERT_TRUE(fail(kThread, LoadError::connectionRefused));
+    status().title = " 9";  // as if something had written it meanwhile
+    EXPECT_FALSE(poll());
+    EXPECT_EQ(commands(),
+              (std::vector<std::string>{"status.setTitle(\"\")", "app.setDockBadgeLabel(none)"}));
+    launched.app->didCommitNavigation();
+    EXPECT_TRUE(poll());
+}
+
+TEST_F(PageStateTest, WhenTheGuardGivesUpTheWindowSaysTheHubStoppedAndTriesOnceMoreAMinuteLater) {
+    const auto crash = [&] {
+        launched.app->webContentProcessDidTerminate(
+            platform::WebContentProcessTermination::crashed);
+    };
+    for (auto at : {1s, 2s, 3s}) {
+        launched.platform.clock = std::chrono::steady_clock::time_point{at};
+        crash();
+    }
+    clear();
+    launched.platform.clock = std::chrono::steady_clock::time_point{4s};
+    crash();
+    EXPECT_FALSE(contains(commands(), load("https://hub.example.com/inbox")));
+    EXPECT_EQ(condition(), Condition::stopped);
+    EXPECT_EQ(status().note, "stopped");
+    EXPECT_EQ(launched.web().notice->buttonTitle, "Reload");
+    EXPECT_EQ(launched.web().notice->nextTryInSeconds, 60);
+    EXPECT_EQ(launched.platform.pendingTimers(), std::vector<double>{60});
+    EXPECT_EQ(launched.platform.systemObserver, nullptr);  // no network to wait for
+
+    // A minute later, once more: the hub itself.
+    clear();
+    launched.platform.advance(60s);
+    EXPECT_EQ(commands().front(), load("https://hub.example.com/inbox"));
+    EXPECT_TRUE(launched.web().notice->trying);
+    launched.app->didCommitNavigation();
+    EXPECT_EQ(condition(), Condition::shown);
+}
+
+TEST_F(PageStateTest, TheUserCanReloadAStoppedHub) {
+    for (auto at : {1s, 2s, 3s, 4s}) {
+        launched.platform.clock = std::chrono::steady_clock::time_point{at};
+        launched.app->webContentProcessDidTerminate(
+            platform::WebContentProcessTermination::crashed);
+    }
+    clear();
+    launched.web().notice->action();
+    EXPECT_EQ(commands().front(), "web.reload()");
+    EXPECT_EQ(launched.platform.pendingTimers(), std::vector<double>{});
+}
+
+TEST_F(PageStateTest, APageThatLeavesThePollUnansweredForTenSecondsIsNotResponding) {
+    ASSERT_TRUE(poll());  // at 0 s, never answered
+    launched.platform.clock += 5s;
+    ASSERT_TRUE(poll());
+    EXPECT_EQ(condition(), Condition::shown);
+    launched.platform.clock += 5s;
+    EXPECT_FALSE(poll());  // finds it hung, and asks no more
+    EXPECT_EQ(condition(), Condition::notResponding);
+    EXPECT_EQ(status().note, "not responding");
+    EXPECT_EQ(status().title, "");
+    EXPECT_FALSE(launched.web().notice->nextTryInSeconds);  // no try of its own
+
+    // Reload ends the hung process first: a reload would wait on it.
+    clear();
+    launched.app->reloadPage();
+    EXPECT_EQ(commands()[0], "web.terminateWebProcess()");
+    EXPECT_EQ(commands()[1], "web.reload()");
+    EXPECT_TRUE(launched.web().notice->trying);
+    // The ended process's questions fail now: that is no answer from the new one.
+    ASSERT_TRUE(launched.web().completeNext(std::nullopt));
+    EXPECT_EQ(condition(), Condition::notResponding);
+    launched.app->didCommitNavigation();
+    EXPECT_EQ(condition(), Condition::shown);
+    // The new page is watched afresh.
+    launched.web().pending.clear();
+    ASSERT_TRUE(poll());
+    launched.platform.clock += 5s;
+    EXPECT_TRUE(poll());
+}
+
+TEST_F(PageStateTest, APageThatAnswersAtLastIsShownAgain) {
+    ASSERT_TRUE(poll());
+    launched.platform.clock += 5s;
+    ASSERT_TRUE(poll());
+    launched.platform.clock += 5s;
+    ASSERT_FALSE(poll());
+    ASSERT_EQ(condition(), Condition::notResponding);
+    ASSERT_TRUE(launched.web().completeNext("3"));
+    EXPECT_EQ(condition(), Condition::shown);
+    EXPECT_EQ(status().title, " 3");
+}
+
+TEST_F(PageStateTest, APageWaitingOnTheUsersDialogIsNotHung) {
+    ASSERT_TRUE(poll());
+    launched.app->pageWaitsOnDialog();
+    for (int i = 0; i < 4; ++i) {
+        launched.platform.clock += 5s;
+        ASSERT_TRUE(poll());
+    }
+    EXPECT_EQ(condition(), Condition::shown);
+    // Nor is a slow answer then a reason to end its process.
+    clear();
+    launched.app->reloadPage();
+    EXPECT_EQ(commands(), std::vector<std::string>{"web.reload()"});
+    // Answered (the dialog closed): unanswered questions count again, from then.
+    ASSERT_TRUE(launched.web().completeNext("0"));
+    launched.platform.clock += 9s;
+    ASSERT_TRUE(poll());
+    EXPECT_EQ(condition(), Condition::shown);
+    launched.platform.clock += 1s;
+    EXPECT_FALSE(poll());
+    EXPECT_EQ(condition(), Condition::notResponding);
+}
+
+TEST_F(PageStateTest, TheEnginesOwnVerdictCountsAfterTenSecondsUnlessItChangesItsMind) {
+    clear();
+    launched.app->webContentProcessResponsivenessChanged(false);
+    EXPECT_EQ(launched.platform.pendingTimers(), std::vector<double>{10});
+    launched.platform.advance(9s);
+    launched.app->webContentProcessResponsivenessChanged(true);
+    launched.platform.advance(5s);
+    EXPECT_EQ(condition(), Condition::shown);
+
+    launched.app->webContentProcessResponsivenessChanged(false);
+    launched.platform.advance(10s);
+    EXPECT_EQ(condition(), Condition::notResponding);
+    launched.app->webContentProcessResponsivenessChanged(true);
+    EXPECT_EQ(condition(), Condition::shown);
+}
+
+TEST_F(PageStateTest, ReloadEndsAProcessThatIsSlowToAnswerButNotAHealthyOne) {
+    clear();
+    launched.app->reloadPage();
+    EXPECT_EQ(commands(), std::vector<std::string>{"web.reload()"});
+
+    ASSERT_TRUE(poll());
+    launched.platform.clock += 2s;
+    clear();
+    launched.app->reloadPage();
+    EXPECT_EQ(commands(), std::vector<std::string>{"web.reload()"});
+    launched.platform.clock += 1s;  // unanswered for 3 seconds
+    clear();
+    launched.app->reloadPage();
+    EXPECT_EQ(commands(), (std::vector<std::string>{"web.terminateWebProcess()", "web.reload()"}));
+}
+
+TEST_F(PageStateTest, ATryAtAPageInAHungProcessEndsItFirst) {
+    launched.app->webContentProcessResponsivenessChanged(false);
+    ASSERT_TRUE(fail(kThread, LoadError::connectionRefused));
+    clear();
+    launched.platform.advance(2s);
+    EXPECT_EQ(commands()[0], "web.terminateWebProcess()");
+    EXPECT_EQ(commands()[1], load(kThread));
+}
+
+TEST_F(PageStateTest, AProcessThatDiesWhileTheHubIsOfflineLoadsTheHubAsTheNextTry) {
+    ASSERT_TRUE(fail(kThread, LoadError::connectionRefused));
+    clear();
+    launched.app->webContentProcessDidTerminate(platform::WebContentProcessTermination::crashed);
+    EXPECT_EQ(commands().front(), load("https://hub.example.com/inbox"));
+    EXPECT_EQ(condition(), Condition::offline);
+    EXPECT_EQ(launched.platform.pendingTimers(), std::vector<double>{});
+    // Its failure plans the next try as any other.
+    EXPECT_TRUE(fail("https://hub.example.com/inbox", LoadError::connectionRefused));
+    EXPECT_EQ(launched.platform.pendingTimers(), std::vector<double>{4});
+}
+
+}  // namespace
+}  // namespace quovan
