@@ -90,12 +90,29 @@ int Background::stop(int signal, std::chrono::milliseconds limit) {
     return waitExit(5s).value_or(-1);
 }
 
-Hub::Hub(const fs::path& folder) : log_(folder / "hub.log") {
+int freePort() {
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = 0;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+        port = ntohs(address.sin_port);
+    }
+    ::close(s);
+    if (port == 0) throw std::runtime_error("no free port");
+    return port;
+}
+
+Hub::Hub(const fs::path& folder, int port) : log_(folder / "hub.log") {
     const fs::path out = folder / "hub.out";
-    server_.emplace(
-        "/usr/bin/python3",
-        std::vector<std::string>{QUOVAN_SOURCE_DIR "/tests/hub/server.py", "--log", log_.string()},
-        std::map<std::string, std::string>{}, out);
+    server_.emplace("/usr/bin/python3",
+                    std::vector<std::string>{QUOVAN_SOURCE_DIR "/tests/hub/server.py", "--log",
+                                             log_.string(), "--port", std::to_string(port)},
+                    std::map<std::string, std::string>{}, out);
     const bool up = waitUntil(
         [&] {
             std::istringstream lines(readFile(out));
@@ -188,6 +205,13 @@ AppRun::AppRun(const fs::path& home, const Hub& hub, const std::string& name,
     process_.emplace(QUOVAN_TEST_EXE, std::vector<std::string>{}, env, output_);
 }
 
+AppRun::AppRun(const fs::path& home, const std::string& hubUrl, const std::string& name)
+    : output_(home / (name + ".out")) {
+    fs::create_directories(home);
+    process_.emplace(QUOVAN_TEST_EXE, std::vector<std::string>{}, appEnvironment(home, hubUrl),
+                     output_);
+}
+
 AppRun::~AppRun() {
     process_.reset();
     // What a sanitizer found in the app or in WebKit's processes (our extension runs there) fails
@@ -257,6 +281,15 @@ std::optional<std::string> statusItemProperty(pid_t app, const std::string& prop
         return std::nullopt;
     }
     return outcome.out.substr(open + 2, close - open - 2);
+}
+
+std::string statusItemValue(pid_t app, const std::string& property) {
+    const auto outcome = run(
+        "/usr/bin/gdbus",
+        {"call", "--session", "--dest", "org.kde.StatusNotifierItem-" + std::to_string(app) + "-1",
+         "--object-path", "/StatusNotifierItem", "--method", "org.freedesktop.DBus.Properties.Get",
+         "org.kde.StatusNotifierItem", property});
+    return outcome.status == 0 ? outcome.out : std::string();
 }
 
 std::optional<Image> readImage(const fs::path& path) {

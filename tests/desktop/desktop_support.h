@@ -54,10 +54,14 @@ class Background {
     std::optional<int> status_;
 };
 
-// The local hub (tests/hub/server.py) on a free port, with its log of requests and page events.
+// A TCP port of the loopback address that nothing listens on (at the time of asking).
+int freePort();
+
+// The local hub (tests/hub/server.py) on a free port, or on `port` when one is given, with its
+// log of requests and page events.
 class Hub {
   public:
-    explicit Hub(const std::filesystem::path& folder);
+    explicit Hub(const std::filesystem::path& folder, int port = 0);
     std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
     int port() const { return port_; }
     std::vector<nlohmann::json> records() const;
@@ -78,6 +82,9 @@ class AppRun {
     // `overrides` replace or add variables of appEnvironment().
     AppRun(const std::filesystem::path& home, const Hub& hub, const std::string& name = "app",
            const std::map<std::string, std::string>& overrides = {});
+    // Pointed at a hub address where no test hub may be running (yet).
+    AppRun(const std::filesystem::path& home, const std::string& hubUrl,
+           const std::string& name = "app");
     ~AppRun();
     AppRun(const AppRun&) = delete;
     AppRun& operator=(const AppRun&) = delete;
@@ -109,6 +116,9 @@ void clickStatusItem(pid_t app);
 
 // Reads a property of our status item over the session bus.
 std::optional<std::string> statusItemProperty(pid_t app, const std::string& property);
+// The same as gdbus prints it, for properties that are not plain text (ToolTip); empty when the
+// item does not answer.
+std::string statusItemValue(pid_t app, const std::string& property);
 
 // Saves a picture of the whole screen in the artifacts folder.
 void screenshot(const std::string& name);

@@ -104,12 +104,28 @@ TEST_F(WebProcessTest, AKilledWebProcessBringsTheHubBackUntilItDiesThreeTimesInA
         ASSERT_TRUE(killPage());
         ASSERT_TRUE(waitForLoads(loads)) << "the hub was not loaded again";
     }
-    // ...the fourth is not: the view stays blank rather than loop. One poll and more is long
-    // enough for a reload to have reached the hub.
+    // ...the fourth is not: no reload, rather than a loop. One poll and more is long enough for
+    // a reload to have reached the hub.
     ASSERT_TRUE(killPage());
     std::this_thread::sleep_for(kOnePoll);
     EXPECT_EQ(hub.eventCount("loaded"), 4);
     EXPECT_TRUE(webProcessesOf(app.process().pid()).empty());
+    // The window says the hub stopped, and so does the status item, which shows no count.
+    const pid_t pid = app.process().pid();
+    EXPECT_EQ(statusItemProperty(pid, "IconName"), "quovan-hub-offline");
+    EXPECT_NE(statusItemValue(pid, "ToolTip").find("Quovan Hub \u2014 stopped"), std::string::npos)
+        << statusItemValue(pid, "ToolTip");
+    EXPECT_EQ(statusItemProperty(pid, "Title"), "Quovan Hub");
+    screenshot("stopped-notice.png");
+
+    // The user's Reload brings it back at once.
+    const auto windows = findWindows();
+    ASSERT_FALSE(windows.empty());
+    xdotool({"windowactivate", "--sync", windows.front()});
+    xdotool({"key", "--clearmodifiers", "ctrl+r"});
+    ASSERT_TRUE(waitForLoads(5)) << "Reload did not bring the hub back";
+    EXPECT_TRUE(waitUntil([&] { return statusItemProperty(pid, "IconName") == "quovan-hub"; }, 5s));
+    EXPECT_TRUE(waitForTitle(app, "Quovan Hub 8"));
     EXPECT_EQ(app.quit(), 0);
 }
 

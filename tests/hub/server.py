@@ -7,6 +7,8 @@ session cookie. Every request and every event a page reports is appended, as one
 line, to the log file given on the command line. The chosen port is printed as "PORT <n>".
 
 Control (for the tests): GET /set-unread?value=<text> sets what the page publishes as data-unread.
+GET /hang-once answers the first time with a page that never stops running its script (a hung
+page), and every later time with the hub's page.
 """
 import argparse
 import json
@@ -26,6 +28,7 @@ class Hub:
         self.lock = threading.Lock()
         self.log_path = log_path
         self.unread = ""
+        self.hung = False
 
     def log(self, record):
         record["time"] = time.time()
@@ -71,6 +74,11 @@ def make_handler(hub):
             elif url.path == "/record":
                 hub.log({"kind": "event", "event": query.get("event", "")})
                 self.send(200, "ok", "text/plain")
+            elif url.path == "/hang-once":
+                with hub.lock:
+                    first, hub.hung = not hub.hung, True
+                page = "web/hang.html" if first else "index.html"
+                self.send(200, (PAGES / page).read_text(encoding="utf-8"), "text/html; charset=utf-8")
             elif url.path in ("/", "/index.html"):
                 extra = []
                 if self.cookie() is None:
