@@ -316,11 +316,15 @@ TEST_F(PageStateTest, APageThatLeavesThePollUnansweredForTenSecondsIsNotRespondi
     EXPECT_EQ(condition(), Condition::notResponding);
     launched.app->didCommitNavigation();
     EXPECT_EQ(condition(), Condition::shown);
-    // The new page is watched afresh.
-    launched.web().pending.clear();
+    // The new page is watched afresh: the old process's last failed question does not count as
+    // the new page's answer.
     ASSERT_TRUE(poll());
+    ASSERT_TRUE(launched.web().completeNext(std::nullopt));
     launched.platform.clock += 5s;
     EXPECT_TRUE(poll());
+    launched.platform.clock += 5s;
+    EXPECT_FALSE(poll());
+    EXPECT_EQ(condition(), Condition::notResponding);
 }
 
 TEST_F(PageStateTest, APageThatAnswersAtLastIsShownAgain) {
