@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/gtk/gtk_key_order.h"
 #include "platform/gtk/gtk_web_signals.h"
 #include "platform/gtk/gtk_window.h"
 #include "platform/gtk/linux_mappings.h"
@@ -59,6 +60,7 @@ GtkWebViewImpl::GtkWebViewImpl(const platform::WebViewConfiguration& configurati
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager",
                      contentManager_.get(), "settings", settings.get(), nullptr)));
     signals_ = std::make_unique<WebSignals>(view_.get(), context_.get(), configuration);
+    keys_ = std::make_unique<PageKeys>(view_.get());
     // Connected before WebKit's own handler runs, so that a claimed press never reaches the page.
     pressed_ = SignalConnection(view_.get(), "button-press-event", G_CALLBACK(onButtonPress), this);
     allocated_ = SignalConnection(view_.get(), "size-allocate", G_CALLBACK(onSizeAllocate), this);
@@ -73,6 +75,7 @@ GtkWebViewImpl::~GtkWebViewImpl() {
     pressed_.disconnect();
     allocated_.disconnect();
     firstKey_.disconnect();
+    keys_.reset();
     signals_.reset();
 }
 

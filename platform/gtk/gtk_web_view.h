@@ -14,6 +14,7 @@
 namespace quovan::gtk {
 
 class GtkWindowImpl;
+class PageKeys;
 class WebSignals;
 
 // Where the persistent website data lives.
@@ -69,6 +70,8 @@ class GtkWebViewImpl final : public platform::WebView {
     GObjectPtr<WebKitUserContentManager> contentManager_;
     GObjectPtr<WebKitWebContext> context_;
     std::unique_ptr<WebSignals> signals_;
+    // What the windows' key handling needs to know of the page (gtk_key_order).
+    std::unique_ptr<PageKeys> keys_;
     GtkWindowImpl* window_ = nullptr;
     platform::Overlay* overlay_ = nullptr;
     unsigned overlayMask_ = 0;
