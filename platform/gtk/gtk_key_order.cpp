@@ -114,7 +114,8 @@ std::optional<PageKeys::Returned> PageKeys::takeReturned(const GdkEventKey& even
 // it, and the probe travels behind it. (A probe sent at once could overtake a key WebKit still
 // holds back.)
 void PageKeys::probeOldest() {
-    if (state_->keys.empty() || state_->probed == state_->keys.front().id) return;
+    // A message to a page without a process would start a blank one.
+    if (!running_ || state_->keys.empty() || state_->probed == state_->keys.front().id) return;
     state_->probed = state_->keys.front().id;
     webkit_web_view_send_message_to_page(view_, webkit_user_message_new(kProbe, nullptr), nullptr,
                                          onProbeAnswered, new Probe{state_, state_->probed});

@@ -59,8 +59,10 @@ GtkWebViewImpl::GtkWebViewImpl(const platform::WebViewConfiguration& configurati
     view_ = GObjectPtr<WebKitWebView>::sink(WEBKIT_WEB_VIEW(
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager",
                      contentManager_.get(), "settings", settings.get(), nullptr)));
-    signals_ = std::make_unique<WebSignals>(view_.get(), context_.get(), configuration);
+    // First, so that it hears of the page's process ending before the core, which may load the
+    // hub again at once.
     keys_ = std::make_unique<PageKeys>(view_.get());
+    signals_ = std::make_unique<WebSignals>(view_.get(), context_.get(), configuration);
     // Connected before WebKit's own handler runs, so that a claimed press never reaches the page.
     pressed_ = SignalConnection(view_.get(), "button-press-event", G_CALLBACK(onButtonPress), this);
     allocated_ = SignalConnection(view_.get(), "size-allocate", G_CALLBACK(onSizeAllocate), this);
