@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <climits>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "launch/desktop_environment.h"
 #include "platform/desktop_entry.h"
 
 namespace quovan {
@@ -31,6 +33,12 @@ std::vector<std::string> moduleCandidates() {
 }  // namespace
 
 int startDesktop(const Settings& settings, const TestHooks& hooks, int argc, char** argv, Io io) {
+    // Before the module is loaded: its libraries start threads.
+    const DesktopPreparation prepared = prepareDesktopEnvironment();
+    if (!hooks.startLog.empty()) {
+        std::ofstream(hooks.startLog) << "threads=" << prepared.threads << "\n"
+                                      << "software=" << prepared.softwareRendering << "\n";
+    }
     void* module = nullptr;
     std::string lastError = "not found";
     for (const auto& candidate : moduleCandidates()) {
@@ -56,6 +64,14 @@ int startDesktop(const Settings& settings, const TestHooks& hooks, int argc, cha
     c.panelWidth = settings.PANEL_WIDTH;
     c.openLog = hooks.openLog.empty() ? nullptr : hooks.openLog.c_str();
     c.mockCaptureDevices = hooks.mockCaptureDevices ? 1 : 0;
+    c.softwareRendering = prepared.softwareRendering ? 1 : 0;
+    std::vector<QuovanGivenVariable> given;
+    for (const auto& variable : prepared.changed) {
+        given.push_back(
+            {variable.name.c_str(), variable.value ? variable.value->c_str() : nullptr});
+    }
+    c.givenVariables = given.data();
+    c.givenVariableCount = static_cast<int>(given.size());
     const int status = entry(&c, argc, argv);
     if (status == DESKTOP_NO_DISPLAY) {
         putLine(io.err,

@@ -11,6 +11,9 @@ namespace quovan {
 struct TestHooks {
     std::string openLog;
     bool mockCaptureDevices = false;  // camera and microphone are the engine's stand-ins
+    // A file told how the process was prepared for the desktop face before the module was loaded:
+    // "threads=<n>" (the threads while the environment was changed) and "software=<0|1>".
+    std::string startLog;
 };
 
 // The file name of the desktop module, which only the desktop path loads.

@@ -1,6 +1,7 @@
-// Test executable only: QUOVAN_TEST_HUB points the app at a local hub (http allowed), and
-// QUOVAN_TEST_OPEN_LOG records the URLs it would hand to the system, and QUOVAN_TEST_MOCK_CAPTURE=1
-// gives the page stand-in camera and microphone devices.
+// Test executable only: QUOVAN_TEST_HUB points the app at a local hub (http allowed),
+// QUOVAN_TEST_OPEN_LOG records the URLs it would hand to the system, QUOVAN_TEST_MOCK_CAPTURE=1
+// gives the page stand-in camera and microphone devices, and QUOVAN_TEST_START_LOG tells how the
+// process was prepared before the desktop module was loaded.
 
 #include <cstdlib>
 #include <string_view>
@@ -19,6 +20,7 @@ std::optional<Settings> startupSettings(std::string_view builtInHub, std::string
 TestHooks startupHooks() {
     TestHooks hooks;
     if (const char* log = std::getenv("QUOVAN_TEST_OPEN_LOG")) hooks.openLog = log;
+    if (const char* log = std::getenv("QUOVAN_TEST_START_LOG")) hooks.startLog = log;
     if (const char* mock = std::getenv("QUOVAN_TEST_MOCK_CAPTURE")) {
         hooks.mockCaptureDevices = std::string_view(mock) == "1";
     }

@@ -5,8 +5,14 @@
 
 extern "C" {
 
-#define QUOVAN_DESKTOP_ABI 2
+#define QUOVAN_DESKTOP_ABI 3
 #define QUOVAN_DESKTOP_ENTRY "quovan_desktop_main"
+
+// A variable as the app was given it (value null: it was not set).
+struct QuovanGivenVariable {
+    const char* name;
+    const char* value;
+};
 
 struct QuovanDesktopSettings {
     int abi;          // QUOVAN_DESKTOP_ABI
@@ -20,6 +26,14 @@ struct QuovanDesktopSettings {
     // Test builds only (0 in the shipped executable): the engine's stand-in camera and microphone,
     // so that a page's request for them can be answered on a machine without any.
     int mockCaptureDevices;
+    // How the executable prepared the process before it loaded the module: the module changes no
+    // environment variable itself, since other threads run by then. 1: no usable GPU, so pages
+    // are painted in software and GL is kept out of this process.
+    int softwareRendering;
+    // The variables the process now holds with other values than it was given: programs the app
+    // opens get them back as given.
+    const struct QuovanGivenVariable* givenVariables;
+    int givenVariableCount;
 };
 
 // What the module answers when no display can be opened; the executable says so on stderr.

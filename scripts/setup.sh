@@ -10,7 +10,6 @@ packages=(
   nlohmann-json3-dev libutf8proc-dev sqlite3
   # desktop face
   libgtk-3-dev libwebkit2gtk-4.1-dev libgtk-layer-shell-dev libwayland-dev libx11-dev
-  libegl-dev
   # fuzzing (scripts/fuzz.sh): clang with the libFuzzer and sanitizer runtimes, GLib as the URL
   # reference, llvm for the symbolizer in sanitizer reports
   clang libclang-rt-14-dev llvm libglib2.0-dev

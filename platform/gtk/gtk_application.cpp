@@ -26,8 +26,8 @@ void GtkApp::setDelegate(platform::ApplicationDelegate* delegate) {
 void GtkApp::setActivationPolicyRegular() {}
 
 int GtkApp::run() {
-    // The session ending (or a plain kill) quits the way "Quit" does, so that the frame and the
-    // web data are written out.
+    // The session ending, a plain kill, Ctrl+C or the closing of the terminal it was started from
+    // quit the way "Quit" does, so that the frame and the web data are written out.
     const GSourceFunc quitOnSignal = [](gpointer self) -> gboolean {
         static_cast<GtkApp*>(self)->quit();
         return G_SOURCE_CONTINUE;
@@ -35,6 +35,7 @@ int GtkApp::run() {
     const guint sources[] = {
         g_unix_signal_add(SIGTERM, quitOnSignal, this),
         g_unix_signal_add(SIGINT, quitOnSignal, this),
+        g_unix_signal_add(SIGHUP, quitOnSignal, this),
     };
     // The command words are not GApplication's business: hand it the program name only.
     char program[] = "quovan-hub";

@@ -57,10 +57,4 @@ void chooseDisplayBackend() {
     if (displayBackendFor(session) == DisplayBackend::x11) gdk_set_allowed_backends("x11");
 }
 
-void forwardActivationToken() {
-    if (isSet("DESKTOP_STARTUP_ID") || !isSet("XDG_ACTIVATION_TOKEN")) return;
-    setenv("DESKTOP_STARTUP_ID", std::getenv("XDG_ACTIVATION_TOKEN"), 1);
-    unsetenv("XDG_ACTIVATION_TOKEN");  // used once: children must not reuse it
-}
-
 }  // namespace quovan::gtk

@@ -150,8 +150,17 @@ void GtkPlatform::openUrl(const std::string& url) {
         std::ofstream(options_.openLog, std::ios::app) << url << '\n';
         return;
     }
+    // The program gets the environment the app was given, not what was changed for its own sake.
+    GObjectPtr<GAppLaunchContext> context(g_app_launch_context_new());
+    for (const auto& [name, value] : options_.givenVariables) {
+        if (value) {
+            g_app_launch_context_setenv(context.get(), name.c_str(), value->c_str());
+        } else {
+            g_app_launch_context_unsetenv(context.get(), name.c_str());
+        }
+    }
     // Failures are ignored, as every desktop failure is.
-    g_app_info_launch_default_for_uri(url.c_str(), nullptr, nullptr);
+    g_app_info_launch_default_for_uri(url.c_str(), context.get(), nullptr);
 }
 
 std::optional<std::string> GtkPlatform::downloadsDirectory() const {

@@ -5,7 +5,10 @@
 #include <gio/gio.h>
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/gtk/gobject_ptr.h"
 #include "platform/gtk/gtk_application.h"
@@ -20,6 +23,9 @@ struct BackendOptions {
     std::string iconThemePath;        // where our own icons are, if not in the system theme
     bool softwareRendering = false;   // no GPU to composite on: pages are painted in software
     bool mockCaptureDevices = false;  // test builds: the engine's stand-in camera and microphone
+    // Variables the app was given with other values than this process now holds (none: not set):
+    // programs the app opens get them as given.
+    std::vector<std::pair<std::string, std::optional<std::string>>> givenVariables;
 };
 
 class GtkPlatform final : public platform::Platform {

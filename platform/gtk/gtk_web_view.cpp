@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/gtk/gtk_key_order.h"
 #include "platform/gtk/gtk_web_signals.h"
 #include "platform/gtk/gtk_window.h"
 #include "platform/gtk/linux_mappings.h"
@@ -58,6 +59,9 @@ GtkWebViewImpl::GtkWebViewImpl(const platform::WebViewConfiguration& configurati
     view_ = GObjectPtr<WebKitWebView>::sink(WEBKIT_WEB_VIEW(
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager",
                      contentManager_.get(), "settings", settings.get(), nullptr)));
+    // First, so that it hears of the page's process ending before the core, which may load the
+    // hub again at once.
+    keys_ = std::make_unique<PageKeys>(view_.get());
     signals_ = std::make_unique<WebSignals>(view_.get(), context_.get(), configuration);
     // A stack rather than a layer over the page: the notice takes the focus from a page that may
     // hang, so the window's shortcuts reach the app, and the page's process paints nothing under
@@ -82,6 +86,7 @@ GtkWebViewImpl::~GtkWebViewImpl() {
     pressed_.disconnect();
     allocated_.disconnect();
     firstKey_.disconnect();
+    keys_.reset();
     signals_.reset();
 }
 

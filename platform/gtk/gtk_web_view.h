@@ -15,6 +15,7 @@
 namespace quovan::gtk {
 
 class GtkWindowImpl;
+class PageKeys;
 class WebSignals;
 
 // Where the persistent website data lives.
@@ -77,6 +78,8 @@ class GtkWebViewImpl final : public platform::WebView {
     std::unique_ptr<WebSignals> signals_;
     GObjectPtr<GtkWidget> stack_;
     PageNoticeView notice_;
+    // What the windows' key handling needs to know of the page (gtk_key_order).
+    std::unique_ptr<PageKeys> keys_;
     GtkWindowImpl* window_ = nullptr;
     platform::Overlay* overlay_ = nullptr;
     unsigned overlayMask_ = 0;

@@ -6,13 +6,12 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "launch/settings.h"
 #include "launch/url.h"
 #include "platform/desktop_entry.h"
-#include "platform/gtk/gl_free_start.h"
-#include "platform/gtk/gpu_choice.h"
 #include "platform/gtk/gtk_application.h"
 #include "platform/gtk/gtk_display_choice.h"
 #include "platform/gtk/gtk_platform.h"
@@ -57,20 +56,23 @@ extern "C" __attribute__((visibility("default"))) int quovan_desktop_main(
     options.openLog = c->openLog != nullptr ? c->openLog : "";
     options.mockCaptureDevices = c->mockCaptureDevices != 0;
     options.iconThemePath = iconThemePath();
-    // Decided once, from the kernel's view of the machine: no GL context is made for it.
-    options.softwareRendering = quovan::gtk::accelerationFor(quovan::gtk::readGpuFacts()) ==
-                                quovan::gtk::Acceleration::never;
+    // The executable decided it, and set up the environment for it while that was still safe:
+    // this module changes no variable, since WebKit's threads run as soon as it is loaded.
+    options.softwareRendering = c->softwareRendering != 0;
+    for (int i = 0; c->givenVariables != nullptr && i < c->givenVariableCount; ++i) {
+        const QuovanGivenVariable& given = c->givenVariables[i];
+        if (given.name == nullptr) continue;
+        options.givenVariables.emplace_back(
+            given.name,
+            given.value != nullptr ? std::optional<std::string>(given.value) : std::nullopt);
+    }
 
-    quovan::gtk::GlFreeStart glFree(options.softwareRendering);
     quovan::gtk::chooseDisplayBackend();
-    // Both are read as GDK opens the display: the window class (X11) and app id (Wayland) come
-    // from the program name, and the start-up notification from the forwarded token.
+    // Read as GDK opens the display: the window class (X11) and app id (Wayland) come from it.
     g_set_prgname(quovan::gtk::kProgramName);
-    quovan::gtk::forwardActivationToken();
     // Without a display GTK would warn and end the process on its own; the executable tells the
     // user what still works instead. GTK stays initialised for the application below.
     if (!gtk_init_check(nullptr, nullptr)) return QUOVAN_DESKTOP_NO_DISPLAY;
-    glFree.gtkInitialised();
     quovan::gtk::GtkPlatform platform(std::move(options));
     int status = 0;
     {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <sstream>
@@ -524,6 +525,46 @@ TEST_F(DesktopTest, CookiesAndTheFrameSurviveARestart) {
         << g.x << "," << g.y << " " << g.width << "x" << g.height << "\n"
         << readFile(home / "state/quovan-hub/window-frames.ini");
     EXPECT_EQ(second.quit(), 0);
+}
+
+// The session's end, Ctrl+C in the terminal and the terminal closing end the app as Quit does:
+// status 0, and the frame it was moved to a moment before is written (sooner than the save that
+// follows a move once it settles).
+TEST_F(DesktopTest, EndingSignalsQuitAsQuitDoesAndKeepTheFrame) {
+    struct Case {
+        int signal;
+        const char* name;
+        int x, y;
+    };
+    const Case cases[] = {
+        {SIGHUP, "SIGHUP", 40, 12},
+        {SIGINT, "SIGINT", 60, 24},
+        {SIGTERM, "SIGTERM", 80, 36},
+    };
+    int loads = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path caseHome = home / c.name;
+        AppRun app(caseHome, hub, c.name);
+        const auto window = waitForWindow(++loads);
+        ASSERT_FALSE(window.empty());
+        xdotool({"windowmove", "--sync", window, std::to_string(c.x), std::to_string(c.y)});
+        Geometry moved;
+        ASSERT_TRUE(waitForFrame(
+            window,
+            [&](const Geometry& g) { return std::abs(g.x - c.x) <= 2 && std::abs(g.y - c.y) <= 2; },
+            5s, &moved));
+        EXPECT_EQ(app.process().stop(c.signal), 0);
+
+        const std::string saved = readFile(caseHome / "state/quovan-hub/window-frames.ini");
+        const auto number = [&](const std::string& key) {
+            const auto at = saved.find("\n" + key + "=");
+            return at == std::string::npos ? -1.0 : std::atof(saved.c_str() + at + key.size() + 2);
+        };
+        EXPECT_NEAR(number("x"), moved.x, 2) << saved;
+        EXPECT_NEAR(number("y"), moved.y, 2) << saved;
+        EXPECT_TRUE(waitUntil([] { return findWindows(false).empty(); }, 5s));
+    }
 }
 
 TEST_F(DesktopTest, ClosingHidesAndTheStatusItemOrASecondLaunchBringsTheWindowBack) {

@@ -468,10 +468,14 @@ TEST_F(WebE2eTest, MisspelledWordsAreMarkedInTextFields) {
 }
 
 // Painted in software, the page needs no GL in the app's own process: no driver is loaded there,
-// while the page's process keeps its own and still draws WebGL to the screen. Programs started
-// later get the environment the app was given.
+// while the page's process keeps its own and still draws WebGL to the screen. The executable
+// prepared that while the process had one thread, before it loaded the desktop module.
 TEST_F(WebE2eTest, WithoutAGpuOnlyThePagesProcessLoadsGlAndWebGlStillDraws) {
-    ASSERT_NO_FATAL_FAILURE(launch("/web/webgl.html", {{"LIBGL_ALWAYS_SOFTWARE", "1"}}));
+    const fs::path startLog = dir_.path() / "start.txt";
+    ASSERT_NO_FATAL_FAILURE(
+        launch("/web/webgl.html",
+               {{"LIBGL_ALWAYS_SOFTWARE", "1"}, {"QUOVAN_TEST_START_LOG", startLog.string()}}));
+    EXPECT_EQ(test::readFile(startLog), "threads=1\nsoftware=1\n");
     ASSERT_TRUE(waitFor("webgl-0,255,0,255")) << "WebGL did not draw in the page";
     const auto greenPixels = [&] {
         return screenPixels(
@@ -492,12 +496,71 @@ TEST_F(WebE2eTest, WithoutAGpuOnlyThePagesProcessLoadsGlAndWebGlStillDraws) {
     ASSERT_FALSE(pages.empty());
     for (const pid_t page : pages) {
         EXPECT_NE(maps(page).find("_dri.so"), std::string::npos) << "WebGL ran without a driver?";
-        // NUL-separated, as the process was started.
+        // NUL-separated, as the process was started: the EGL vendors as the app was given them.
+        // (GDK_GL=disable, which the app keeps from the start, reaches WebKit's processes too;
+        // it only tells GDK not to make GL contexts, and the page's WebGL draws through EGL.)
         const std::string environment =
             std::string(1, '\0') + test::readFile("/proc/" + std::to_string(page) + "/environ");
-        EXPECT_EQ(environment.find(std::string(1, '\0') + "GDK_GL="), std::string::npos);
         EXPECT_EQ(environment.find(std::string(1, '\0') + "__EGL_VENDOR_LIBRARY_FILENAMES="),
                   std::string::npos);
+    }
+}
+
+// A program the system opens for a link gets the environment the app was given, not the GDK_GL
+// the app keeps for itself when it paints in software.
+TEST_F(WebE2eTest, TheProgramOpenedForALinkGetsTheEnvironmentTheAppWasGiven) {
+    // The desktop's browser, as the test plays it: it writes down its environment and address.
+    const fs::path seen = dir_.path() / "browser.txt";
+    const fs::path browser = dir_.path() / "browser.sh";
+    test::writeFile(browser, "#!/bin/sh\nenv > '" + seen.string() + ".part'\necho \"URL=$1\" >> '" +
+                                 seen.string() + ".part'\nmv '" + seen.string() + ".part' '" +
+                                 seen.string() + "'\n");
+    fs::permissions(browser, fs::perms::owner_all);
+    fs::create_directories(home_ / "data/applications");
+    test::writeFile(home_ / "data/applications/test-browser.desktop",
+                    "[Desktop Entry]\nType=Application\nName=Test browser\nExec=" +
+                        browser.string() + " %u\nMimeType=x-scheme-handler/http;\n");
+    test::writeFile(home_ / "config/mimeapps.list",
+                    "[Default Applications]\nx-scheme-handler/http=test-browser.desktop\n");
+    const std::string expected =
+        "URL=http://localhost:" + std::to_string(hub_->port()) + "/web/landing.html?from=click";
+
+    struct Case {
+        const char* what;
+        std::string given;  // GDK_GL as the app is given it; empty: not set
+    };
+    const Case cases[] = {{"GDK_GL not set", ""}, {"GDK_GL set", "always"}};
+    int loads = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(seen);
+        // The system opens it: no open log.
+        ASSERT_NO_FATAL_FAILURE(launch(
+            "/web/links.html?mode=out",
+            {{"QUOVAN_TEST_OPEN_LOG", ""}, {"LIBGL_ALWAYS_SOFTWARE", "1"}, {"GDK_GL", c.given}}));
+        ++loads;
+        ASSERT_TRUE(waitUntil([&] { return hub_->eventCount("links-loaded-out") == loads; }));
+        clickMiddle();
+        ASSERT_TRUE(waitUntil([&] { return fs::exists(seen); })) << "the browser never ran";
+        const auto environment = lines(seen);
+        const auto has = [&](const std::string& line) {
+            return std::find(environment.begin(), environment.end(), line) != environment.end();
+        };
+        EXPECT_TRUE(has(expected));
+        EXPECT_TRUE(has("LIBGL_ALWAYS_SOFTWARE=1"));
+        EXPECT_FALSE(has("GDK_GL=disable"));
+        if (c.given.empty()) {
+            EXPECT_TRUE(std::none_of(environment.begin(), environment.end(), [](const auto& line) {
+                return line.rfind("GDK_GL=", 0) == 0;
+            }));
+        } else {
+            EXPECT_TRUE(has("GDK_GL=" + c.given));
+        }
+        app_->stop(SIGTERM, 10s);
+        app_.reset();
+        ASSERT_TRUE(waitUntil([&] {
+            return xdotool({"search", "--onlyvisible", "--name", "^Quovan Hub$"}).out.empty();
+        }));
     }
 }
 

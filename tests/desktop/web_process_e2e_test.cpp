@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <string>
@@ -33,6 +34,58 @@ class WebProcessTest : public HubTest {
     bool waitForTitle(AppRun& app, const std::string& title) {
         return waitUntil([&] { return statusItemProperty(app.process().pid(), "Title") == title; },
                          kOnePoll);
+    }
+
+    // Kills the page's process; answers whether there was one to kill.
+    static bool killPage(AppRun& app) {
+        std::set<pid_t> pages;
+        if (!waitUntil([&] { return !(pages = webProcessesOf(app.process().pid())).empty(); },
+                       10s)) {
+            return false;
+        }
+        for (const pid_t page : pages) ::kill(page, SIGKILL);
+        // Gone, so that the next look finds only processes started after this.
+        return waitUntil(
+            [&] {
+                for (const pid_t page : webProcessesOf(app.process().pid())) {
+                    if (pages.count(page) != 0) return false;
+                }
+                return true;
+            },
+            10s);
+    }
+
+    // Kills the page's process four times in a row: the app loads the hub again after the first
+    // three and then gives up, leaving the view blank. Answers whether it went so.
+    bool killPastTheGuard(AppRun& app) {
+        for (int loads = 2; loads <= 4; ++loads) {
+            if (!killPage(app) || !waitForLoads(loads)) return false;
+        }
+        return killPage(app);
+    }
+
+    // The app's window, in front, with the focus in the page (a click in its middle).
+    std::string windowWithThePageFocused() {
+        std::string window;
+        if (!waitUntil([&] { return !(window = firstWindow()).empty(); }, 30s)) return {};
+        xdotool({"windowactivate", "--sync", window});
+        xdotool({"mousemove", "--window", window, "640", "500", "click", "1"});
+        return window;
+    }
+
+    static std::string firstWindow() {
+        const auto windows = findWindows();
+        return windows.empty() ? std::string() : windows.front();
+    }
+
+    static void press(const std::string& window, const std::string& keys) {
+        xdotool({"windowactivate", "--sync", window});
+        xdotool({"key", "--clearmodifiers", keys});
+    }
+
+    static bool isPanel(const std::string& window) {
+        const auto g = geometryOf(window);
+        return g && std::abs(g->width - kPanelWidth) <= 2;
     }
 };
 
@@ -73,26 +126,7 @@ TEST_F(WebProcessTest, AKilledWebProcessBringsTheHubBackUntilItDiesThreeTimesInA
     hub.setUnread("5");
     ASSERT_TRUE(waitForTitle(app, "Quovan Hub 5"));
 
-    // Kills the page's process; answers whether there was one to kill.
-    const auto killPage = [&] {
-        std::set<pid_t> pages;
-        if (!waitUntil([&] { return !(pages = webProcessesOf(app.process().pid())).empty(); },
-                       10s)) {
-            return false;
-        }
-        for (const pid_t page : pages) ::kill(page, SIGKILL);
-        // Gone, so that the next look finds only processes started after this.
-        return waitUntil(
-            [&] {
-                for (const pid_t page : webProcessesOf(app.process().pid())) {
-                    if (pages.count(page) != 0) return false;
-                }
-                return true;
-            },
-            10s);
-    };
-
-    ASSERT_TRUE(killPage());
+    ASSERT_TRUE(killPage(app));
     // A count the dead page never saw: only a page loaded anew can report it.
     hub.setUnread("8");
     ASSERT_TRUE(waitForLoads(2)) << "the hub was not loaded again";
@@ -101,12 +135,12 @@ TEST_F(WebProcessTest, AKilledWebProcessBringsTheHubBackUntilItDiesThreeTimesInA
     // Two more deaths within the minute are each recovered...
     for (int loads = 3; loads <= 4; ++loads) {
         SCOPED_TRACE("death " + std::to_string(loads - 1));
-        ASSERT_TRUE(killPage());
+        ASSERT_TRUE(killPage(app));
         ASSERT_TRUE(waitForLoads(loads)) << "the hub was not loaded again";
     }
     // ...the fourth is not: no reload, rather than a loop. One poll and more is long enough for
     // a reload to have reached the hub.
-    ASSERT_TRUE(killPage());
+    ASSERT_TRUE(killPage(app));
     std::this_thread::sleep_for(kOnePoll);
     EXPECT_EQ(hub.eventCount("loaded"), 4);
     EXPECT_TRUE(webProcessesOf(app.process().pid()).empty());
@@ -126,6 +160,92 @@ TEST_F(WebProcessTest, AKilledWebProcessBringsTheHubBackUntilItDiesThreeTimesInA
     ASSERT_TRUE(waitForLoads(5)) << "Reload did not bring the hub back";
     EXPECT_TRUE(waitUntil([&] { return statusItemProperty(pid, "IconName") == "quovan-hub"; }, 5s));
     EXPECT_TRUE(waitForTitle(app, "Quovan Hub 8"));
+    EXPECT_EQ(app.quit(), 0);
+}
+
+// Past the guard the view stays blank with no process behind it, and WebKit drops every key sent
+// to it: the menu's keys still act, on the window and on the page.
+TEST_F(WebProcessTest, PastTheGuardTheMenuKeysStillActOnTheBlankView) {
+    AppRun app(home, hub);
+    ASSERT_TRUE(waitForLoads(1)) << "the hub page never loaded";
+    const std::string window = windowWithThePageFocused();
+    ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(killPastTheGuard(app));
+
+    press(window, "ctrl+shift+k");
+    EXPECT_TRUE(waitUntil([&] { return isPanel(window); }, 10s)) << "no panel";
+    press(window, "ctrl+shift+k");
+    EXPECT_TRUE(waitUntil([&] { return !isPanel(window); }, 10s)) << "not expanded";
+    // Close, hide and minimise each take the window away; the status item brings it back.
+    for (const char* keys : {"ctrl+w", "ctrl+h", "ctrl+m"}) {
+        SCOPED_TRACE(keys);
+        press(window, keys);
+        EXPECT_TRUE(waitUntil([] { return findWindows().empty(); }, 10s));
+        clickStatusItem(app.process().pid());
+        EXPECT_TRUE(
+            waitUntil([&] { return findWindows() == std::vector<std::string>{window}; }, 10s));
+    }
+    EXPECT_EQ(hub.eventCount("loaded"), 4);
+    press(window, "ctrl+r");
+    EXPECT_TRUE(waitForLoads(5)) << "Reload did not load the hub";
+
+    // Dead again (the guard still counts the three reloads of the minute, unless a slow machine
+    // took longer than that: then once more), and Quit still quits.
+    bool blank = false;
+    for (int tries = 0; tries < 3 && !blank; ++tries) {
+        const int loads = hub.eventCount("loaded");
+        ASSERT_TRUE(killPage(app));
+        std::this_thread::sleep_for(kOnePoll);
+        blank = hub.eventCount("loaded") == loads;
+    }
+    ASSERT_TRUE(blank);
+    press(window, "ctrl+q");
+    EXPECT_EQ(app.process().waitExit(10s), 0);
+}
+
+// A page whose script never ends answers no key: WebKit holds the keys sent to it for as long as
+// it loops. Found not responding, the page no longer stands between the user and the window.
+TEST_F(WebProcessTest, APageThatLoopsForeverHoldsNeitherCollapseNorQuit) {
+    AppRun app(home, hub, "app",
+               {{"QUOVAN_TEST_HUB", hub.url() + "web/hang-on-click.html?hang=forever"}});
+    ASSERT_TRUE(waitUntil([&] { return hub.eventCount("hang-loaded") == 1; }, 30s));
+    const std::string window = windowWithThePageFocused();  // the click starts the loop
+    ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(waitUntil([&] { return hub.eventCount("hang-start") == 1; }, 10s));
+    const std::set<pid_t> pages = webProcessesOf(app.process().pid());
+    ASSERT_FALSE(pages.empty());
+
+    // The first key goes to the page, which WebKit finds not responding 3 seconds later.
+    press(window, "ctrl+shift+k");
+    EXPECT_TRUE(waitUntil([&] { return isPanel(window); }, 20s)) << "no panel";
+    press(window, "ctrl+shift+k");
+    EXPECT_TRUE(waitUntil([&] { return !isPanel(window); }, 10s)) << "not expanded";
+    press(window, "ctrl+q");
+    EXPECT_EQ(app.process().waitExit(20s), 0);
+    // The looping page's process ends with the app.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            for (const pid_t page : pages) {
+                if (::kill(page, 0) == 0) return false;
+            }
+            return true;
+        },
+        10s));
+    EXPECT_EQ(hub.eventCount("hang-end"), 0);
+}
+
+// The page keeps Ctrl+R for itself, but is busy for 15 seconds when it is pressed: found not
+// responding, it no longer holds the key, and Reload reaches the page.
+TEST_F(WebProcessTest, ReloadIsNotHeldByAPageThatDoesNotRespond) {
+    AppRun app(home, hub, "app",
+               {{"QUOVAN_TEST_HUB", hub.url() + "web/hang-on-click.html?hang=15000&trap=1"}});
+    ASSERT_TRUE(waitUntil([&] { return hub.eventCount("hang-loaded") == 1; }, 30s));
+    const std::string window = windowWithThePageFocused();
+    ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(waitUntil([&] { return hub.eventCount("hang-start") == 1; }, 10s));
+    press(window, "ctrl+r");
+    EXPECT_TRUE(waitUntil([&] { return hub.requests("/web/hang-on-click.html").size() == 2; }, 40s))
+        << "not reloaded";
     EXPECT_EQ(app.quit(), 0);
 }
 

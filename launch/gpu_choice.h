@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace quovan::gtk {
+namespace quovan {
 
 struct RenderNode {
     std::string name;     // "renderD128"
@@ -36,4 +36,4 @@ Acceleration accelerationFor(const GpuFacts& facts);
 GpuFacts readGpuFacts(const std::filesystem::path& drm = "/sys/class/drm",
                       const std::filesystem::path& dev = "/dev/dri");
 
-}  // namespace quovan::gtk
+}  // namespace quovan

@@ -1,4 +1,4 @@
-#include "platform/gtk/gpu_choice.h"
+#include "launch/gpu_choice.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -8,7 +8,7 @@
 
 #include "tests/support/process.h"
 
-namespace quovan::gtk {
+namespace quovan {
 namespace {
 
 namespace fs = std::filesystem;
@@ -74,4 +74,4 @@ TEST(GpuChoice, ReadsRenderNodesTheirDriversAndDeviceNodes) {
 }
 
 }  // namespace
-}  // namespace quovan::gtk
+}  // namespace quovan

@@ -1,4 +1,4 @@
-#include "platform/gtk/gpu_choice.h"
+#include "launch/gpu_choice.h"
 
 #include <unistd.h>
 
@@ -8,7 +8,7 @@
 #include <string_view>
 #include <system_error>
 
-namespace quovan::gtk {
+namespace quovan {
 
 namespace {
 
@@ -56,4 +56,4 @@ GpuFacts readGpuFacts(const std::filesystem::path& drm, const std::filesystem::p
     return facts;
 }
 
-}  // namespace quovan::gtk
+}  // namespace quovan
