@@ -19,6 +19,7 @@ struct BackendOptions {
     std::string iconThemePath;        // where our own icons are, if not in the system theme
     bool softwareRendering = false;   // no GPU to composite on: pages are painted in software
     bool mockCaptureDevices = false;  // test builds: the engine's stand-in camera and microphone
+    double panelWidth = 0;            // the narrow panel's (a saved frame that is the panel)
 };
 
 class GtkPlatform final : public platform::Platform {

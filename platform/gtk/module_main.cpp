@@ -56,6 +56,7 @@ extern "C" __attribute__((visibility("default"))) int quovan_desktop_main(
     quovan::gtk::BackendOptions options;
     options.openLog = c->openLog != nullptr ? c->openLog : "";
     options.mockCaptureDevices = c->mockCaptureDevices != 0;
+    options.panelWidth = c->panelWidth;
     options.iconThemePath = iconThemePath();
     // Decided once, from the kernel's view of the machine: no GL context is made for it.
     options.softwareRendering = quovan::gtk::accelerationFor(quovan::gtk::readGpuFacts()) ==
