@@ -320,14 +320,11 @@ double GtkWindowImpl::headerHeight() const {
 
 namespace {
 
-// The margins GTK tells an X window manager are invisible (its client-side shadows); none where
-// it draws no shadows, as without a compositor, where its border is what the user sees.
-struct FrameExtents {
-    double left = 0, right = 0, top = 0, bottom = 0;
-};
-
-FrameExtents invisibleMargins(GdkWindow* window) {
-    FrameExtents margins;
+// The margins GTK tells an X window manager are invisible (its client-side shadows), in device
+// pixels; none where it draws no shadows, as without a compositor, where its border is what the
+// user sees.
+Margins invisibleMargins(GdkWindow* window) {
+    Margins margins;
     GdkAtom type = GDK_NONE;
     gint format = 0, length = 0;
     guchar* data = nullptr;
@@ -357,10 +354,12 @@ platform::Rect GtkWindowImpl::visibleFrame() const {
     GdkWindow* gdkWindow = gtk_widget_get_window(window_);
     if (gdkWindow == nullptr || !gtk_widget_get_mapped(window_)) return f;
     if (positionsKnown()) {
-        const FrameExtents m = invisibleMargins(gdkWindow);
+        const Margins m =
+            logicalMargins(invisibleMargins(gdkWindow), gdk_window_get_scale_factor(gdkWindow));
         gdk_window_get_origin(gdkWindow, &x, &y);
-        return {x + m.left, y + m.top, gdk_window_get_width(gdkWindow) - m.left - m.right,
-                gdk_window_get_height(gdkWindow) - m.top - m.bottom};
+        return visibleWithin({double(x), double(y), double(gdk_window_get_width(gdkWindow)),
+                              double(gdk_window_get_height(gdkWindow))},
+                             m);
     }
     const auto header = boxIn(header_, window_);
     const auto page = content_ != nullptr ? boxIn(content_->widget(), window_) : std::nullopt;
@@ -574,6 +573,12 @@ void GtkWindowImpl::leavePanel() {
 std::optional<platform::Screen> GtkWindowImpl::screen() const {
     GdkDisplay* display = gdk_display_get_default();
     if (display == nullptr || gdk_display_get_n_monitors(display) == 0) return std::nullopt;
+    // Where positions are known, the monitor holding most of what the user sees (GDK's own choice
+    // counts the invisible shadows too); elsewhere the one the compositor reports.
+    if (shown_ && !inPanel_ && positionsKnown()) {
+        const ScreenLayout l = layout();
+        if (const auto most = monitorHoldingMost(frame(), l.monitors)) return l.monitors[*most];
+    }
     GdkMonitor* monitor = nullptr;
     if (GdkWindow* gdkWindow = gtk_widget_get_window(GTK_WIDGET(native()))) {
         monitor = gdk_display_get_monitor_at_window(display, gdkWindow);

@@ -86,6 +86,16 @@ std::optional<std::size_t> monitorHoldingMost(Rect frame,
     return best;
 }
 
+Margins logicalMargins(Margins device, int scale) {
+    const double s = scale > 1 ? scale : 1;
+    return {device.left / s, device.right / s, device.top / s, device.bottom / s};
+}
+
+Rect visibleWithin(Rect outer, Margins m) {
+    return {outer.x + m.left, outer.y + m.top, outer.width - m.left - m.right,
+            outer.height - m.top - m.bottom};
+}
+
 Opening firstOpening(platform::Size page, double header, const ScreenLayout& layout) {
     Opening o;
     const platform::Screen* primary = primaryOf(layout);

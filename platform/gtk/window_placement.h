@@ -27,6 +27,19 @@ struct ScreenLayout {
 std::optional<std::size_t> monitorHoldingMost(platform::Rect frame,
                                               const std::vector<platform::Screen>& monitors);
 
+// Margins around what the user sees of a toplevel: GTK's invisible shadows on X11.
+struct Margins {
+    double left = 0, right = 0, top = 0, bottom = 0;
+    friend bool operator==(const Margins&, const Margins&) = default;
+};
+
+// `_GTK_FRAME_EXTENTS` as the X server holds them, in device pixels, in the logical pixels of a
+// window drawn at `scale` (GDK's positions and sizes are logical).
+Margins logicalMargins(Margins device, int scale);
+
+// What the user sees of a toplevel whose whole window is `outer`, all in logical pixels.
+platform::Rect visibleWithin(platform::Rect outer, Margins margins);
+
 // What the window opens with.
 struct Opening {
     platform::Rect frame;    // the visible frame; its position counts only where `placed`

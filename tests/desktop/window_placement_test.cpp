@@ -68,6 +68,40 @@ TEST(WindowPlacement, TheMonitorHoldingMostOfTheWindow) {
     EXPECT_EQ(monitorHoldingMost({0, 0, 10, 10}, {}), std::nullopt);
 }
 
+// GTK announces its invisible shadows in device pixels; everything else is logical. At scale 2
+// taking device margins off logical positions put the panel 52 px too far left.
+TEST(WindowPlacement, FrameExtentsBecomeLogicalPixelsAtAnyScale) {
+    struct Case {
+        const char* what;
+        Margins device;
+        int scale;
+        Rect outer;  // the toplevel, logical
+        Rect visible;
+    };
+    const Case cases[] = {
+        {"scale 1", {26, 26, 23, 29}, 1, {974, -23, 472, 952}, {1000, 0, 420, 900}},
+        {"scale 2: the same shadows, twice the device pixels",
+         {52, 52, 46, 58},
+         2,
+         {974, -23, 472, 952},
+         {1000, 0, 420, 900}},
+        {"scale 3", {78, 78, 69, 87}, 3, {974, -23, 472, 952}, {1000, 0, 420, 900}},
+        {"no shadows (no compositor): the border is what the user sees",
+         {0, 0, 0, 0},
+         2,
+         {100, 50, 1290, 877},
+         {100, 50, 1290, 877}},
+        {"an unknown scale counts as 1",
+         {26, 26, 23, 29},
+         0,
+         {974, -23, 472, 952},
+         {1000, 0, 420, 900}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(visibleWithin(c.outer, logicalMargins(c.device, c.scale)), c.visible) << c.what;
+    }
+}
+
 TEST(WindowPlacement, TheFirstWindowFitsTheWorkAreaBorderIncludedWhereItIsTight) {
     struct Case {
         const char* what;
