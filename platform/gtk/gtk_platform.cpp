@@ -88,7 +88,8 @@ std::unique_ptr<platform::Window> GtkPlatform::makeWindow(platform::Rect content
                                           options_.iconThemePath.c_str());
     }
     return std::make_unique<GtkWindowImpl>(app_, contentRect, styleMask,
-                                           userPath(g_get_user_state_dir(), "window-frames.ini"));
+                                           userPath(g_get_user_state_dir(), "window-frames.ini"),
+                                           options_.panelWidth);
 }
 
 std::unique_ptr<platform::Button> GtkPlatform::makeButton(const std::string& title,

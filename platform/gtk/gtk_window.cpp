@@ -26,20 +26,6 @@ bool sameFrame(platform::Rect a, platform::Rect b) {
            std::abs(a.width - b.width) < 1.5 && std::abs(a.height - b.height) < 1.5;
 }
 
-bool intersectsAMonitor(platform::Rect frame) {
-    GdkDisplay* display = gdk_display_get_default();
-    if (display == nullptr) return false;
-    for (int i = 0, n = gdk_display_get_n_monitors(display); i < n; ++i) {
-        GdkRectangle area;
-        gdk_monitor_get_geometry(gdk_display_get_monitor(display, i), &area);
-        if (frame.x < area.x + area.width && frame.x + frame.width > area.x &&
-            frame.y < area.y + area.height && frame.y + frame.height > area.y) {
-            return true;
-        }
-    }
-    return false;
-}
-
 GdkMonitor* primaryMonitor() {
     GdkDisplay* display = gdk_display_get_default();
     if (display == nullptr) return nullptr;
@@ -81,8 +67,11 @@ platform::Screen screenOf(GdkMonitor* monitor) {
 }
 
 GtkWindowImpl::GtkWindowImpl(GtkApp& app, platform::Rect contentRect, unsigned styleMask,
-                             std::string stateFile)
-    : app_(app), stateFile_(std::move(stateFile)) {
+                             std::string stateFile, double panelWidth)
+    : app_(app),
+      stateFile_(std::move(stateFile)),
+      page_{contentRect.width, contentRect.height},
+      panelWidth_(panelWidth) {
     window_ = gtk_application_window_new(app.native());
     // GTK may destroy the window on its own at shutdown; then there is nothing left to destroy.
     g_object_add_weak_pointer(G_OBJECT(window_), reinterpret_cast<gpointer*>(&window_));
@@ -161,23 +150,9 @@ void GtkWindowImpl::setContentView(platform::WebView& view) {
 // Closing always hides: the window, its page and its history come back on activation.
 void GtkWindowImpl::setReleasedWhenClosed(bool) {}
 
-// Before the window first shows: the page at the size asked for where it fits the work area
-// below the header bar, otherwise the largest that fits; centred in that area.
+// Before the window first shows: the first window, centred in the work area (window_placement).
 void GtkWindowImpl::center() {
-    const auto where = screen();
-    if (!where) return;
-    int width = 0, height = 0;
-    gtk_window_get_default_size(mainWindow(), &width, &height);
-    const double header = headerHeight();
-    const platform::Rect f =
-        firstWindowFrame({double(width), double(height)}, header, where->visibleFrame);
-    gtk_window_set_default_size(mainWindow(), std::max(1, px(f.width)),
-                                std::max(1, px(f.height - header)));
-    if (positionsKnown()) gtk_window_move(mainWindow(), px(f.x), px(f.y));
-    intendedFrame_ = f;
-    if (!positionsKnown()) intendedFrame_->x = intendedFrame_->y = 0;
-    // The page is what was asked for; a border the window manager adds comes on top.
-    intendedExactly_ = false;
+    openWith(firstOpening(page_, headerHeight(), layout()));
 }
 
 void GtkWindowImpl::setFrameAutosaveName(const std::string& name) {
@@ -185,23 +160,47 @@ void GtkWindowImpl::setFrameAutosaveName(const std::string& name) {
     if (name.empty()) return;
     const auto saved = loadWindow(stateFile_, name);
     if (!saved) return;
-    const bool placed = saved->hasPosition() && positionsKnown();
-    // A frame on a monitor that is gone would hide the window: keep the current one then.
-    if (placed && !intersectsAMonitor({*saved->x, *saved->y, saved->width, saved->height})) return;
-    gtk_window_set_default_size(mainWindow(), std::max(1, px(saved->width)),
-                                std::max(1, px(saved->height - headerHeight())));
-    if (shown_) {
-        gtk_window_resize(mainWindow(), std::max(1, px(saved->width)),
-                          std::max(1, px(saved->height - headerHeight())));
-    }
-    if (placed) gtk_window_move(mainWindow(), px(*saved->x), px(*saved->y));
-    intendedExactly_ = true;
-    intendedFrame_ =
-        platform::Rect{placed ? *saved->x : 0, placed ? *saved->y : 0, saved->width, saved->height};
-    if (saved->maximized) {
+    openWith(openingFor(saved, page_, headerHeight(), panelWidth_, layout()));
+}
+
+void GtkWindowImpl::openWith(const Opening& o) {
+    const double header = headerHeight();
+    const int width = std::max(1, px(o.frame.width));
+    const int height = std::max(1, px(o.frame.height - header));
+    gtk_window_set_default_size(mainWindow(), width, height);
+    if (shown_) gtk_window_resize(mainWindow(), width, height);
+    if (o.placed) gtk_window_move(mainWindow(), px(o.frame.x), px(o.frame.y));
+    intendedFrame_ = o.frame;
+    intendedExactly_ = o.exactly;
+    if (o.maximized) {
         maximizeAsked_ = true;
         gtk_window_maximize(mainWindow());
     }
+}
+
+ScreenLayout GtkWindowImpl::layout() const {
+    ScreenLayout l;
+    l.positionsKnown = positionsKnown();
+    GdkDisplay* display = gtk_widget_get_display(window_);
+    GdkMonitor* primary = primaryMonitor();
+    for (int i = 0, n = gdk_display_get_n_monitors(display); i < n; ++i) {
+        GdkMonitor* monitor = gdk_display_get_monitor(display, i);
+        if (monitor == primary) l.primary = l.monitors.size();
+        l.monitors.push_back(screenOf(monitor));
+    }
+    return l;
+}
+
+WindowState GtkWindowImpl::state() const {
+    WindowState s;
+    s.mapped = gtk_widget_get_visible(window_);
+    s.maximized = maximized_;
+    s.iconified = iconified_;
+    if (s.mapped && !maximized_ && !iconified_) s.visible = visibleFrame();
+    s.lastNormal = normalFrame_;
+    s.hiddenAt = hiddenFrame_;
+    s.beforePanel = beforePanel_;
+    return s;
 }
 
 void GtkWindowImpl::setCollectionBehavior(unsigned) {}
@@ -321,14 +320,11 @@ double GtkWindowImpl::headerHeight() const {
 
 namespace {
 
-// The margins GTK tells an X window manager are invisible (its client-side shadows); none where
-// it draws no shadows, as without a compositor, where its border is what the user sees.
-struct FrameExtents {
-    double left = 0, right = 0, top = 0, bottom = 0;
-};
-
-FrameExtents invisibleMargins(GdkWindow* window) {
-    FrameExtents margins;
+// The margins GTK tells an X window manager are invisible (its client-side shadows), in device
+// pixels; none where it draws no shadows, as without a compositor, where its border is what the
+// user sees.
+Margins invisibleMargins(GdkWindow* window) {
+    Margins margins;
     GdkAtom type = GDK_NONE;
     gint format = 0, length = 0;
     guchar* data = nullptr;
@@ -358,10 +354,12 @@ platform::Rect GtkWindowImpl::visibleFrame() const {
     GdkWindow* gdkWindow = gtk_widget_get_window(window_);
     if (gdkWindow == nullptr || !gtk_widget_get_mapped(window_)) return f;
     if (positionsKnown()) {
-        const FrameExtents m = invisibleMargins(gdkWindow);
+        const Margins m =
+            logicalMargins(invisibleMargins(gdkWindow), gdk_window_get_scale_factor(gdkWindow));
         gdk_window_get_origin(gdkWindow, &x, &y);
-        return {x + m.left, y + m.top, gdk_window_get_width(gdkWindow) - m.left - m.right,
-                gdk_window_get_height(gdkWindow) - m.top - m.bottom};
+        return visibleWithin({double(x), double(y), double(gdk_window_get_width(gdkWindow)),
+                              double(gdk_window_get_height(gdkWindow))},
+                             m);
     }
     const auto header = boxIn(header_, window_);
     const auto page = content_ != nullptr ? boxIn(content_->container(), window_) : std::nullopt;
@@ -459,6 +457,8 @@ void GtkWindowImpl::correctPlacement() {
 }
 
 void GtkWindowImpl::setFrame(platform::Rect f, bool, bool) {
+    // What the window is now: the full window a collapse that follows at once leaves.
+    if (level_ == platform::WindowLevel::normal) beforeFrame_ = fullWindowOf(state());
     if (usesLayerPanel()) {
         requested_ = f;
         scheduleApply();
@@ -468,6 +468,12 @@ void GtkWindowImpl::setFrame(platform::Rect f, bool, bool) {
 }
 
 void GtkWindowImpl::setLevel(platform::WindowLevel level) {
+    // The floating level is the narrow panel: the window it expands to is the one to remember.
+    if (level == platform::WindowLevel::normal) {
+        beforePanel_.reset();
+    } else if (level_ == platform::WindowLevel::normal) {
+        beforePanel_ = beforeFrame_.value_or(fullWindowOf(state()));
+    }
     level_ = level;
     if (usesLayerPanel()) {
         scheduleApply();
@@ -567,6 +573,12 @@ void GtkWindowImpl::leavePanel() {
 std::optional<platform::Screen> GtkWindowImpl::screen() const {
     GdkDisplay* display = gdk_display_get_default();
     if (display == nullptr || gdk_display_get_n_monitors(display) == 0) return std::nullopt;
+    // Where positions are known, the monitor holding most of what the user sees (GDK's own choice
+    // counts the invisible shadows too); elsewhere the one the compositor reports.
+    if (shown_ && !inPanel_ && positionsKnown()) {
+        const ScreenLayout l = layout();
+        if (const auto most = monitorHoldingMost(frame(), l.monitors)) return l.monitors[*most];
+    }
     GdkMonitor* monitor = nullptr;
     if (GdkWindow* gdkWindow = gtk_widget_get_window(GTK_WIDGET(native()))) {
         monitor = gdk_display_get_monitor_at_window(display, gdkWindow);
@@ -673,33 +685,15 @@ gboolean GtkWindowImpl::onWindowState(GtkWidget*, GdkEventWindowState* event, gp
     return FALSE;
 }
 
+// The full window, whatever state it is in (the panel, maximized, hidden, iconified).
 void GtkWindowImpl::saveFrame() {
     saveSoon_.reset();
-    if (window_ == nullptr) return;
-    // Only a window the user sees is worth restoring; the edge panel of a layer-shell desktop is
-    // not a window to open with, so the main window's last frame stands while it shows.
-    if (autosaveName_.empty() || !shown_ || inPanel_ || !gtk_widget_get_visible(window_) ||
-        iconified_) {
-        return;
+    if (window_ == nullptr || autosaveName_.empty() || !shown_) return;
+    const FullWindow full = fullWindowOf(state());
+    const auto before = full.frame ? std::nullopt : loadWindow(stateFile_, autosaveName_);
+    if (const auto saved = windowToSave(full, positionsKnown(), before)) {
+        storeWindow(stateFile_, autosaveName_, *saved);
     }
-    // A maximized window is remembered as maximized over the frame it returns to.
-    const std::optional<platform::Rect> f = maximized_ ? normalFrame_ : visibleFrame();
-    SavedWindow saved;
-    saved.maximized = maximized_;
-    if (f) {
-        saved.width = f->width;
-        saved.height = f->height;
-        if (positionsKnown()) saved.x = f->x, saved.y = f->y;
-    } else {
-        // Maximized before any other frame was seen: keep the size that was stored.
-        const auto before = loadWindow(stateFile_, autosaveName_);
-        if (!before) return;
-        saved.width = before->width;
-        saved.height = before->height;
-        saved.x = before->x;
-        saved.y = before->y;
-    }
-    storeWindow(stateFile_, autosaveName_, saved);
 }
 
 void GtkWindowImpl::beginOpenPanel(const platform::OpenPanelOptions& options,

@@ -14,6 +14,7 @@
 
 #include "platform/gtk/gobject_ptr.h"
 #include "platform/gtk/gtk_key_order.h"
+#include "platform/gtk/window_placement.h"
 #include "platform/gtk/x11_configure_notice.h"
 #include "platform/ui.h"
 
@@ -25,8 +26,9 @@ class LayerPanel;
 
 class GtkWindowImpl final : public platform::Window {
   public:
+    // `panelWidth`: the narrow panel's, to know a saved frame that is the panel.
     GtkWindowImpl(GtkApp& app, platform::Rect contentRect, unsigned styleMask,
-                  std::string stateFile);
+                  std::string stateFile, double panelWidth);
     ~GtkWindowImpl() override;
     GtkWindowImpl(const GtkWindowImpl&) = delete;
     GtkWindowImpl& operator=(const GtkWindowImpl&) = delete;
@@ -80,6 +82,11 @@ class GtkWindowImpl final : public platform::Window {
     static gboolean onWindowState(GtkWidget*, GdkEventWindowState* event, gpointer self);
     GtkWindow* mainWindow() const { return GTK_WINDOW(window_); }
     bool positionsKnown() const;
+    // The monitors and work areas, for the decisions of window_placement.
+    ScreenLayout layout() const;
+    WindowState state() const;
+    // Carries out where the window opens (before it first shows).
+    void openWith(const Opening& opening);
     double headerHeight() const;
     // The visible window: from the widgets' allocations where the window is mapped.
     platform::Rect visibleFrame() const;
@@ -111,6 +118,8 @@ class GtkWindowImpl final : public platform::Window {
     std::string title_;
     std::string stateFile_;
     std::string autosaveName_;
+    platform::Size page_;  // the page's size asked for at first
+    double panelWidth_ = 0;
     bool iconified_ = false;
     bool maximized_ = false;
     bool shown_ = false;
@@ -139,6 +148,11 @@ class GtkWindowImpl final : public platform::Window {
     std::optional<platform::Rect> target_;
     SourceId correctSoon_;
     ConfigureNotice configureNotice_;
+
+    // The full window as it was before the last frame asked for at the normal level; at the
+    // floating level (the narrow panel) the full window it expands to, which is what is saved.
+    std::optional<FullWindow> beforeFrame_;
+    std::optional<FullWindow> beforePanel_;
 
     std::unique_ptr<LayerPanel> panel_;
     bool inPanel_ = false;

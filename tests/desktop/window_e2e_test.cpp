@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -309,6 +310,125 @@ TEST_F(WindowTest, TheVisibleFrameComesBackAtTheNextStart) {
             << frames;
     }
     EXPECT_EQ(second->quit(), 0);
+}
+
+// Quitting while the window is the narrow panel, by the menu (Ctrl+Q) or as the session ends
+// (SIGTERM): the next start opens the full window as it was, not a strip of the panel's size.
+TEST_F(WindowTest, QuittingAsThePanelOpensTheFullWindowNextTime) {
+    struct Case {
+        std::string name;
+        bool bySignal;  // else the menu's "terminate"
+    };
+    const Case cases[] = {{"menu", false}, {"signal", true}};
+    std::optional<Rect> full;
+    int loads = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto app = start(c.name);
+        const Seen shown = waitForWindow(c.name + "-shown", ++loads);
+        ASSERT_TRUE(shown.window);
+        if (full) {
+            // The run before ended as the panel: this one opened as the full window.
+            EXPECT_TRUE(positionsKept() ? sameFrame(*shown.window, *full)
+                                        : sameSize(*shown.window, *full))
+                << describe(shown.window) << " instead of " << describe(full) << "\n"
+                << readFile(home / "state/quovan-hub/window-frames.ini");
+        }
+        full = shown.window;
+        ASSERT_TRUE(desktop.activateAction("toggleCollapse"));
+        Seen panel;
+        ASSERT_TRUE(waitForScreen(
+            c.name + "-panel", [&](const Seen& s) { return isPanel(s); }, 15s, &panel))
+            << "panel at " << describe(panel.window);
+        std::this_thread::sleep_for(800ms);  // the frame is written once moves settle
+        if (c.bySignal) {
+            EXPECT_EQ(app->quit(), 0);
+        } else {
+            ASSERT_TRUE(desktop.activateAction("terminate"));
+            EXPECT_EQ(app->process().waitExit(15s), 0);
+        }
+        EXPECT_TRUE(waitForNoPage(c.name + "-quit"));
+    }
+    auto last = start("last");
+    const Seen again = waitForWindow("restarted", ++loads);
+    ASSERT_TRUE(again.window);
+    note("restored after the panel", again.window);
+    EXPECT_TRUE(positionsKept() ? sameFrame(*again.window, *full) : sameSize(*again.window, *full))
+        << describe(again.window) << " instead of " << describe(full) << "\n"
+        << readFile(home / "state/quovan-hub/window-frames.ini");
+    EXPECT_EQ(last->quit(), 0);
+}
+
+// Saved frames the window cannot simply take: it opens where the user can reach it, and what is
+// saved next is where it really was.
+TEST_F(WindowTest, ASavedFrameOpensWhereTheUserCanReachIt) {
+    const fs::path file = home / "state/quovan-hub/window-frames.ini";
+    // GTK on Wayland knows no work area: there the panel filled the monitor's whole height.
+    const Rect area = desktop.x11() ? work : desktop.screen();
+    const auto centred = [&](int width, int height) {
+        return Rect{work.x + (work.width - width) / 2, work.y + (work.height - height) / 2, width,
+                    height};
+    };
+    struct Case {
+        std::string name;
+        std::string saved;          // the group's lines
+        std::optional<Rect> opens;  // where it opens; nothing: as the first window
+    };
+    const auto at = [](const Rect& r, bool withPosition = true) {
+        std::string s =
+            withPosition ? "x=" + std::to_string(r.x) + "\ny=" + std::to_string(r.y) + "\n" : "";
+        return s + "width=" + std::to_string(r.width) + "\nheight=" + std::to_string(r.height) +
+               "\n";
+    };
+    const Case cases[] = {
+        // A size only, as every run on Wayland saves it: centred, not at the work area's corner.
+        {"size-only", at({0, 0, 900, 600}, false), centred(900, 600)},
+        // 128 px of 1280 on the screen: brought wholly on it.
+        {"off-screen", at({work.right() - 128, work.y + 40, 1280, 600}),
+         Rect{work.right() - 1280, work.y + 40, 1280, 600}},
+        // On a second monitor that is gone.
+        {"monitor-gone", at({work.x + 3000, work.y + 100, 900, 600}), centred(900, 600)},
+        // The panel, as earlier versions saved it when the app ended collapsed.
+        {"earlier-panel", at({area.right() - kPanelWidth, area.y, kPanelWidth, area.height}),
+         std::nullopt},
+    };
+    int loads = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << "[QuovanHubWindow]\n" << c.saved;
+        auto app = start(c.name);
+        const Seen shown = waitForWindow(c.name + "-shown", ++loads);
+        ASSERT_TRUE(shown.window && shown.page);
+        note(c.name, shown.window);
+        const Rect window = *shown.window;
+        if (c.opens) {
+            EXPECT_TRUE(positionsKept() ? sameFrame(window, *c.opens) : sameSize(window, *c.opens))
+                << describe(window) << " instead of " << describe(c.opens);
+        } else {
+            EXPECT_NEAR(shown.page->width, std::min(kPageWidth, work.width), kSlack);
+            EXPECT_NEAR(shown.page->height,
+                        std::min(kPageHeight, work.height - (shown.page->y - window.y)), kSlack);
+        }
+        if (desktop.honoursPlacement()) {
+            EXPECT_TRUE(work.contains(window))
+                << describe(window) << " is not within the work area " << describe(work);
+        }
+        std::this_thread::sleep_for(800ms);  // the frame is written once moves settle
+        EXPECT_EQ(app->quit(), 0);
+        EXPECT_TRUE(waitForNoPage(c.name + "-quit"));
+        // What is saved is the window's real place (X11), never a made-up one.
+        const std::string frames = readFile(file);
+        const auto x = frames.find("\nx=");
+        if (positionsKept()) {
+            EXPECT_TRUE(x != std::string::npos &&
+                        near(int(std::lround(std::atof(frames.c_str() + x + 3))), window.x))
+                << "the window was at " << describe(window) << "\n"
+                << frames;
+        } else if (!desktop.x11()) {
+            EXPECT_EQ(x, std::string::npos) << frames;
+        }
+    }
 }
 
 // GTK forgets where a hidden window stood: closed or hidden, the window comes back at the frame
