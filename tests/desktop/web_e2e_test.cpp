@@ -228,7 +228,20 @@ INSTANTIATE_TEST_SUITE_P(
         // No frame bears the name: a new window is asked for.
         TargetRow{"MainLinkToAFrameNoneBears", "target=nowhere", TargetRow::opensOutside},
         TargetRow{"MainLinkToAFrameNoneBearsOnTheHubsHost", "target=nowhere&host=127.0.0.1",
-                  TargetRow::landsOnTop, "127.0.0.1"}),
+                  TargetRow::landsOnTop, "127.0.0.1"},
+        // Inside a web component's open shadow root, which the click's target does not show.
+        TargetRow{"ComponentLinkToANamedFrame", "kind=shadow&target=inner&inner=1",
+                  TargetRow::landsInFrame},
+        TargetRow{"ComponentLinkToSelf", "kind=shadow&target=_self", TargetRow::opensOutside},
+        TargetRow{"FrameComponentLink", "kind=shadow&depth=1", TargetRow::landsInFrame},
+        TargetRow{"FrameComponentLinkToSelf", "kind=shadow&depth=1&target=_self",
+                  TargetRow::landsInFrame},
+        TargetRow{"FrameComponentLinkToTop", "kind=shadow&depth=1&target=_top",
+                  TargetRow::opensOutside},
+        // SVG links, whose address the document's own completes.
+        TargetRow{"FrameSvgLink", "kind=svg&depth=1", TargetRow::landsInFrame},
+        TargetRow{"SvgXlinkToANamedFrame", "kind=svg-xlink&target=inner&inner=1",
+                  TargetRow::landsInFrame}),
     [](const ::testing::TestParamInfo<TargetRow>& info) { return std::string(info.param.name); });
 
 TEST_F(WebE2eTest, AScriptNavigationToTheOtherHostStaysInTheView) {

@@ -186,19 +186,48 @@ void freeLinkWatch(gpointer data) {
 }
 
 // Every link activation is told to the app before the link navigates: listeners run before the
-// link's default action, and ours is added before any page script can add one of its own. The
-// target is the link's own, else the document's <base target>, as WebKit takes it.
+// link's default action, and ours is added before any page script can add one of its own. The link
+// is the first in the event's composed path, as WebKit follows the innermost: `event.target` is
+// only the host of a web component's shadow root here, never the link inside it. An SVG link's
+// href and target are animated strings whose current values WebKit follows, the href resolved
+// against the document's base URL. The target is the link's own, else the document's
+// <base target>, as WebKit takes it.
 constexpr const char* kLinkWatch = R"((() => {
+const HTML = 'http://www.w3.org/1999/xhtml';
+const SVG = 'http://www.w3.org/2000/svg';
+const XLINK = 'http://www.w3.org/1999/xlink';
+const isLink = (node) => {
+  if (!(node instanceof Element)) return false;
+  if (node.namespaceURI === HTML) {
+    return (node.localName === 'a' || node.localName === 'area') && node.hasAttribute('href');
+  }
+  return node.namespaceURI === SVG && node.localName === 'a' &&
+    (node.hasAttribute('href') || node.hasAttributeNS(XLINK, 'href'));
+};
+const trimAscii = (text) => text.replace(/^[\t\n\f\r ]+|[\t\n\f\r ]+$/g, '');
 const linkActivated = (event) => {
-  const target = event.target;
-  const link = target instanceof Element ? target.closest('a[href], area[href]') : null;
-  if (!link || typeof link.href !== 'string') return;
-  let name = link.getAttribute('target') || '';
+  const link = event.composedPath().find(isLink);
+  if (!link) return;
+  let url;
+  let name;
+  if (link.namespaceURI === SVG) {
+    try {
+      url = new URL(trimAscii(link.href.animVal), link.baseURI).href;
+    } catch {
+      return;
+    }
+    name = link.target.animVal;
+    if (name === '' && link.getAttributeNS(XLINK, 'show') === 'new') name = '_blank';
+  } else {
+    url = link.href;
+    name = link.getAttribute('target') || '';
+  }
   if (name === '') {
     const base = document.querySelector('base[target]');
     if (base) name = base.getAttribute('target') || '';
   }
-  quovanNoteLink(link.href, name, link.hasAttribute('download'), window.parent === window.top);
+  const download = link.namespaceURI === HTML && link.hasAttribute('download');
+  quovanNoteLink(url, name, download, window.parent === window.top);
 };
 addEventListener('click', linkActivated, true);
 addEventListener('auxclick', linkActivated, true);
