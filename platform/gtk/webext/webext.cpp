@@ -1,6 +1,7 @@
 // Runs in WebKit's web process. For each message name the app listens to, every frame gets
 // window.webkit.messageHandlers.<name>.postMessage(body); each post reaches the app together with
-// the frame it really came from, which the page cannot forge.
+// the frame it really came from, which the page cannot forge. It also tells the app where each
+// activated link goes, and answers the page's notification permission questions.
 
 #include <webkit2/webkit-web-extension.h>
 
@@ -258,7 +259,50 @@ void freeWeakRef(gpointer data) {
     delete ref;
 }
 
-void onPageWorldCleared(WebKitScriptWorld*, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
+// Notification.requestPermission() answered from the permission already decided for the frame's
+// origin, as the page would be told had the user decided it: the engine itself answers "denied"
+// to a question asked without the user's gesture, and with one asks the app again, whose refusal
+// would then stand for the rest of the run, also for an origin the app allowed at start. Only an
+// undecided origin's question goes on to the engine (and to the app, which refuses it). Both the
+// promise and the older callback are answered; the callback first, as the engine does.
+constexpr const char* kNotificationAnswer = R"((() => {
+if (typeof Notification !== 'function') return;
+const notification = Notification;
+const request = Object.getOwnPropertyDescriptor(notification, 'requestPermission');
+if (!request || typeof request.value !== 'function') return;
+const ask = request.value;
+const apply = Reflect.apply;
+const settled = Promise.resolve.bind(Promise);
+const later = queueMicrotask;
+request.value = {
+  requestPermission(...args) {
+    // A value the engine computes when read: no getter to keep.
+    const known = notification.permission;
+    const callback = args[0];
+    if ((known !== 'granted' && known !== 'denied') ||
+        (callback !== undefined && typeof callback !== 'function')) {
+      return apply(ask, notification, args);
+    }
+    if (callback !== undefined) later(() => callback(known));
+    return settled(known);
+  },
+}.requestPermission;
+Object.defineProperty(notification, 'requestPermission', request);
+})();
+)";
+
+// Installed in the page's own world of every frame, before any of the page's scripts runs.
+void answerNotificationQuestions(WebKitScriptWorld* world, WebKitFrame* frame) {
+    JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
+    JSCValue* result = jsc_context_evaluate(context, kNotificationAnswer, -1);
+    if (result != nullptr) g_object_unref(result);
+    jsc_context_clear_exception(context);
+    g_object_unref(context);
+}
+
+void onPageWorldCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
+                        gpointer) {
+    answerNotificationQuestions(world, frame);
     if (!webkit_frame_is_main_frame(frame)) return;
     auto* ref = new GWeakRef;
     g_weak_ref_init(ref, frame);
