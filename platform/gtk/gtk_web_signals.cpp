@@ -337,7 +337,11 @@ gboolean WebSignals::onFileChooser(WebKitWebView*, WebKitFileChooserRequest* req
 gboolean WebSignals::onPermission(WebKitWebView* view, WebKitPermissionRequest* request,
                                   gpointer self) {
     auto* signals = static_cast<WebSignals*>(self);
-    // The origins that may notify were given to WebKit at start; it asks only for the others.
+    // The origins that may notify were given to WebKit at start, and the web-process extension
+    // answers their pages' questions from that: only an origin without permission asks here, a
+    // page of another host or a frame of that page's origin (WebKit itself refuses a frame whose
+    // origin is not the page's). WebKit does not name the asking origin, and the page on screen
+    // may have changed since it asked: every question is refused.
     if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) {
         webkit_permission_request_deny(request);
         return TRUE;

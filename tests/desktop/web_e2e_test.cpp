@@ -92,8 +92,13 @@ class WebE2eTest : public ::testing::Test {
         clickMiddle();
     }
 
-    void clickMiddle() {
-        ASSERT_EQ(xdotool({"mousemove", "--window", window_, "640", "420", "click", "1"}).status,
+    void clickMiddle() { clickAt(640, 420); }
+
+    // A click at (x, y) of the window.
+    void clickAt(int x, int y) {
+        ASSERT_EQ(xdotool({"mousemove", "--window", window_, std::to_string(x), std::to_string(y),
+                           "click", "1"})
+                      .status,
                   0);
     }
 
@@ -107,6 +112,14 @@ class WebE2eTest : public ::testing::Test {
     void key(const std::string& name) { ASSERT_EQ(xdotool({"key", name}).status, 0); }
 
     bool saw(const std::string& event) const { return hub_->eventCount(event) > 0; }
+    // Every event the pages reported, one a line, for a failure's message.
+    std::string events() const {
+        std::string out;
+        for (const auto& record : hub_->records()) {
+            if (record.value("kind", "") == "event") out += record.value("event", "") + "\n";
+        }
+        return out;
+    }
     bool waitFor(const std::string& event) {
         return waitUntil([&] { return saw(event); });
     }
@@ -228,7 +241,20 @@ INSTANTIATE_TEST_SUITE_P(
         // No frame bears the name: a new window is asked for.
         TargetRow{"MainLinkToAFrameNoneBears", "target=nowhere", TargetRow::opensOutside},
         TargetRow{"MainLinkToAFrameNoneBearsOnTheHubsHost", "target=nowhere&host=127.0.0.1",
-                  TargetRow::landsOnTop, "127.0.0.1"}),
+                  TargetRow::landsOnTop, "127.0.0.1"},
+        // Inside a web component's open shadow root, which the click's target does not show.
+        TargetRow{"ComponentLinkToANamedFrame", "kind=shadow&target=inner&inner=1",
+                  TargetRow::landsInFrame},
+        TargetRow{"ComponentLinkToSelf", "kind=shadow&target=_self", TargetRow::opensOutside},
+        TargetRow{"FrameComponentLink", "kind=shadow&depth=1", TargetRow::landsInFrame},
+        TargetRow{"FrameComponentLinkToSelf", "kind=shadow&depth=1&target=_self",
+                  TargetRow::landsInFrame},
+        TargetRow{"FrameComponentLinkToTop", "kind=shadow&depth=1&target=_top",
+                  TargetRow::opensOutside},
+        // SVG links, whose address the document's own completes.
+        TargetRow{"FrameSvgLink", "kind=svg&depth=1", TargetRow::landsInFrame},
+        TargetRow{"SvgXlinkToANamedFrame", "kind=svg-xlink&target=inner&inner=1",
+                  TargetRow::landsInFrame}),
     [](const ::testing::TestParamInfo<TargetRow>& info) { return std::string(info.param.name); });
 
 TEST_F(WebE2eTest, AScriptNavigationToTheOtherHostStaysInTheView) {
@@ -425,6 +451,35 @@ TEST_F(WebE2eTest, TheHubsNotificationsReachTheDesktopAndTheirClickBringsTheWind
     })) << "the window is back in front";
     EXPECT_EQ(hub_->eventCount("notify-clicked-127.0.0.1"), 1);
     EXPECT_TRUE(service.notified("Quovan localhost").empty());
+}
+
+// The hub that asks, on load or on the user's click, is told the truth in the promise and the
+// callback: it may notify, and its notifications show. A frame of another host inside the hub's
+// page that asks, also with the user's click, is refused and shows nothing, and the hub keeps its
+// permission. (A page of another host asking with a click: AnotherHostsPageMayNotNotify.)
+TEST_F(WebE2eTest, TheHubAskingToNotifyIsToldItMayAndAnotherHostsFrameIsRefused) {
+    NotificationService service(dir_.path());
+    ASSERT_TRUE(service.ready());
+    ASSERT_NO_FATAL_FAILURE(launch("/web/notify.html?ask&frame"));
+    EXPECT_TRUE(waitFor("notify-asked-load-127.0.0.1-granted-granted-granted")) << events();
+    EXPECT_TRUE(waitUntil([&] { return !service.notified("Quovan 127.0.0.1 load").empty(); }));
+    // Without the user's gesture the engine answers the frame itself, and decides nothing.
+    ASSERT_TRUE(waitFor("notify-asked-load-localhost-denied-denied-default"));
+
+    clickAt(320, 420);  // the hub's half of the window
+    EXPECT_TRUE(waitFor("notify-asked-click-127.0.0.1-granted-granted-granted")) << events();
+    EXPECT_TRUE(waitUntil([&] { return !service.notified("Quovan 127.0.0.1 click").empty(); }));
+
+    // The frame's half: even with the user's gesture the engine answers a frame whose origin is
+    // not the page's itself.
+    clickAt(960, 420);
+    EXPECT_TRUE(waitFor("notify-asked-click-localhost-denied-denied-default")) << events();
+
+    clickAt(320, 420);
+    EXPECT_TRUE(waitUntil([&] { return service.notified("Quovan 127.0.0.1 click").size() == 2; }));
+    EXPECT_EQ(hub_->eventCount("notify-asked-click-127.0.0.1-granted-granted-granted"), 2);
+    EXPECT_TRUE(service.notified("Quovan localhost load").empty());
+    EXPECT_TRUE(service.notified("Quovan localhost click").empty());
 }
 
 TEST_F(WebE2eTest, AnotherHostsPageMayNotNotify) {

@@ -1,6 +1,7 @@
 // Runs in WebKit's web process. For each message name the app listens to, every frame gets
 // window.webkit.messageHandlers.<name>.postMessage(body); each post reaches the app together with
-// the frame it really came from, which the page cannot forge.
+// the frame it really came from, which the page cannot forge. It also tells the app where each
+// activated link goes, and answers the page's notification permission questions.
 
 #include <webkit2/webkit-web-extension.h>
 
@@ -186,19 +187,48 @@ void freeLinkWatch(gpointer data) {
 }
 
 // Every link activation is told to the app before the link navigates: listeners run before the
-// link's default action, and ours is added before any page script can add one of its own. The
-// target is the link's own, else the document's <base target>, as WebKit takes it.
+// link's default action, and ours is added before any page script can add one of its own. The link
+// is the first in the event's composed path, as WebKit follows the innermost: `event.target` is
+// only the host of a web component's shadow root here, never the link inside it. An SVG link's
+// href and target are animated strings whose current values WebKit follows, the href resolved
+// against the document's base URL. The target is the link's own, else the document's
+// <base target>, as WebKit takes it.
 constexpr const char* kLinkWatch = R"((() => {
+const HTML = 'http://www.w3.org/1999/xhtml';
+const SVG = 'http://www.w3.org/2000/svg';
+const XLINK = 'http://www.w3.org/1999/xlink';
+const isLink = (node) => {
+  if (!(node instanceof Element)) return false;
+  if (node.namespaceURI === HTML) {
+    return (node.localName === 'a' || node.localName === 'area') && node.hasAttribute('href');
+  }
+  return node.namespaceURI === SVG && node.localName === 'a' &&
+    (node.hasAttribute('href') || node.hasAttributeNS(XLINK, 'href'));
+};
+const trimAscii = (text) => text.replace(/^[\t\n\f\r ]+|[\t\n\f\r ]+$/g, '');
 const linkActivated = (event) => {
-  const target = event.target;
-  const link = target instanceof Element ? target.closest('a[href], area[href]') : null;
-  if (!link || typeof link.href !== 'string') return;
-  let name = link.getAttribute('target') || '';
+  const link = event.composedPath().find(isLink);
+  if (!link) return;
+  let url;
+  let name;
+  if (link.namespaceURI === SVG) {
+    try {
+      url = new URL(trimAscii(link.href.animVal), link.baseURI).href;
+    } catch {
+      return;
+    }
+    name = link.target.animVal;
+    if (name === '' && link.getAttributeNS(XLINK, 'show') === 'new') name = '_blank';
+  } else {
+    url = link.href;
+    name = link.getAttribute('target') || '';
+  }
   if (name === '') {
     const base = document.querySelector('base[target]');
     if (base) name = base.getAttribute('target') || '';
   }
-  quovanNoteLink(link.href, name, link.hasAttribute('download'), window.parent === window.top);
+  const download = link.namespaceURI === HTML && link.hasAttribute('download');
+  quovanNoteLink(url, name, download, window.parent === window.top);
 };
 addEventListener('click', linkActivated, true);
 addEventListener('auxclick', linkActivated, true);
@@ -229,7 +259,50 @@ void freeWeakRef(gpointer data) {
     delete ref;
 }
 
-void onPageWorldCleared(WebKitScriptWorld*, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
+// Notification.requestPermission() answered from the permission already decided for the frame's
+// origin, as the page would be told had the user decided it: the engine itself answers "denied"
+// to a question asked without the user's gesture, and with one asks the app again, whose refusal
+// would then stand for the rest of the run, also for an origin the app allowed at start. Only an
+// undecided origin's question goes on to the engine (and to the app, which refuses it). Both the
+// promise and the older callback are answered; the callback first, as the engine does.
+constexpr const char* kNotificationAnswer = R"((() => {
+if (typeof Notification !== 'function') return;
+const notification = Notification;
+const request = Object.getOwnPropertyDescriptor(notification, 'requestPermission');
+if (!request || typeof request.value !== 'function') return;
+const ask = request.value;
+const apply = Reflect.apply;
+const settled = Promise.resolve.bind(Promise);
+const later = queueMicrotask;
+request.value = {
+  requestPermission(...args) {
+    // A value the engine computes when read: no getter to keep.
+    const known = notification.permission;
+    const callback = args[0];
+    if ((known !== 'granted' && known !== 'denied') ||
+        (callback !== undefined && typeof callback !== 'function')) {
+      return apply(ask, notification, args);
+    }
+    if (callback !== undefined) later(() => callback(known));
+    return settled(known);
+  },
+}.requestPermission;
+Object.defineProperty(notification, 'requestPermission', request);
+})();
+)";
+
+// Installed in the page's own world of every frame, before any of the page's scripts runs.
+void answerNotificationQuestions(WebKitScriptWorld* world, WebKitFrame* frame) {
+    JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
+    JSCValue* result = jsc_context_evaluate(context, kNotificationAnswer, -1);
+    if (result != nullptr) g_object_unref(result);
+    jsc_context_clear_exception(context);
+    g_object_unref(context);
+}
+
+void onPageWorldCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
+                        gpointer) {
+    answerNotificationQuestions(world, frame);
     if (!webkit_frame_is_main_frame(frame)) return;
     auto* ref = new GWeakRef;
     g_weak_ref_init(ref, frame);
