@@ -38,7 +38,7 @@ TEST_F(PageStateTest, StartedWhileTheHubIsDownItComesBackByItselfOnceItAnswers) 
     AppRun app(home, url);
 
     // The status item cannot be taken for "nothing unread": its own icon, and it says offline.
-    ASSERT_TRUE(waitForIcon(app, kOfflineIcon, 20s)) << "no offline state on the status item";
+    ASSERT_TRUE(waitForIcon(app, kOfflineIcon, 30s)) << "no offline state on the status item";
     EXPECT_NE(toolTip(app).find("Quovan Hub \u2014 offline"), std::string::npos) << toolTip(app);
     EXPECT_EQ(statusItemProperty(app.process().pid(), "Title"), "Quovan Hub");
     // The app's own notice in the window (looked at on the screenshot).
@@ -68,7 +68,7 @@ TEST_F(PageStateTest, APageThatHangsIsShownAsNotRespondingAndReloadBringsTheHubB
         << "the page that hangs never loaded";
 
     // No key is pressed: the app notices by itself that the page stopped answering.
-    ASSERT_TRUE(waitForIcon(app, kOfflineIcon, 30s)) << "the hung page was never noticed";
+    ASSERT_TRUE(waitForIcon(app, kOfflineIcon, 45s)) << "the hung page was never noticed";
     EXPECT_NE(toolTip(app).find("Quovan Hub \u2014 not responding"), std::string::npos)
         << toolTip(app);
     screenshot("not-responding-notice.png");

@@ -425,7 +425,8 @@ TEST_F(WindowTest, ASavedFrameOpensWhereTheUserCanReachIt) {
                         near(int(std::lround(std::atof(frames.c_str() + x + 3))), window.x))
                 << "the window was at " << describe(window) << "\n"
                 << frames;
-        } else if (!desktop.x11()) {
+        } else if (!desktop.x11() && desktop.name() != "mutter") {
+            // (on GNOME the app goes through XWayland, where positions are known)
             EXPECT_EQ(x, std::string::npos) << frames;
         }
     }
