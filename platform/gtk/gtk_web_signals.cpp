@@ -1,13 +1,12 @@
 #include "platform/gtk/gtk_web_signals.h"
 
-#include <dlfcn.h>
-
 #include <memory>
 #include <utility>
 
 #include "launch/url.h"
 #include "platform/gtk/gtk_dialogs.h"
 #include "platform/gtk/linux_mappings.h"
+#include "platform/gtk/module_folder.h"
 #include "platform/gtk/webext/sender_channel.h"
 
 namespace quovan::gtk {
@@ -54,17 +53,8 @@ std::optional<std::string> hostOf(const char* uri) {
 
 // The folder of the web-process extension, beside this module.
 std::string extensionFolder() {
-    Dl_info info{};
-    if (::dladdr(reinterpret_cast<void*>(&extensionFolder), &info) == 0 ||
-        info.dli_fname == nullptr) {
-        return {};
-    }
-    gchar* moduleDir = g_path_get_dirname(info.dli_fname);
-    gchar* folder = g_build_filename(moduleDir, webext::kFolder, nullptr);
-    std::string out = folder;
-    g_free(folder);
-    g_free(moduleDir);
-    return out;
+    const std::string folder = moduleFolder();
+    return folder.empty() ? folder : folder + "/" + webext::kFolder;
 }
 
 GtkWindow* windowOf(WebKitWebView* view) {

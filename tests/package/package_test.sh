@@ -57,6 +57,7 @@ dpkg-deb --contents "$deb"
 dpkg-deb --contents "$deb" | awk '{ sub(/^\./, "", $6); sub(/\/$/, "", $6); print $6 }' |
   grep -v '^$' >"$work/paths"
 for path in /usr/bin/quovan-hub /usr/lib/quovan-hub/quovan-hub-desktop.so \
+  /usr/lib/quovan-hub/quovan-hub-launch-guard \
   /usr/lib/quovan-hub/quovan-hub-webext/quovan-hub-webext.so \
   /usr/share/applications/quovan-hub.desktop /usr/share/icons/hicolor/scalable/apps/quovan-hub.svg \
   /usr/share/man/man1/quovan-hub.1.gz /usr/share/doc/quovan-hub/copyright \
