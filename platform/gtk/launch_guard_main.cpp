@@ -103,6 +103,13 @@ int main(int argc, char** argv) {
     if (next >= argc || std::strcmp(argv[next], "--") != 0 || next + 1 >= argc) return usage();
     char** command = argv + next + 1;
 
+    // WebKit starts bubblewrap with --die-with-parent, so that a page, even one that loops for
+    // ever, goes with the app however the app ends. Its parent is the guard now: the guard goes
+    // with the app instead, and bubblewrap with the guard. An app that ended before this line
+    // left the guard to another parent already.
+    const pid_t app = ::getppid();
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != app) return 0;
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     // The child gets every descriptor as WebKit arranged them, the numbers in the command included.
     const pid_t child = ::fork();

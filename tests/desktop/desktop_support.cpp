@@ -326,17 +326,38 @@ std::string firstLine(const fs::path& path) {
     return line;
 }
 
-// The parent of a process, from /proc/<pid>/stat (the name in parentheses may hold spaces).
-pid_t parentOf(pid_t pid) {
+struct ProcessStat {
+    char state = '\0';  // none: no such process
+    pid_t parent = 0;
+};
+
+// A process's state and parent, from /proc/<pid>/stat (the name in parentheses may hold spaces).
+ProcessStat statOf(pid_t pid) {
     const std::string stat = firstLine("/proc/" + std::to_string(pid) + "/stat");
     const auto close = stat.rfind(')');
-    if (close == std::string::npos) return 0;
+    if (close == std::string::npos || close + 2 >= stat.size()) return {};
     std::istringstream rest(stat.substr(close + 2));
     std::string state;
-    pid_t parent = 0;
-    rest >> state >> parent;
-    return parent;
+    ProcessStat out;
+    rest >> state >> out.parent;
+    out.state = state.empty() ? '\0' : state.front();
+    return out;
 }
+
+pid_t parentOf(pid_t pid) {
+    return statOf(pid).parent;
+}
+
+}  // namespace
+
+// A zombie has ended: only its parent has not looked yet (and one left to an init that reaps
+// slowly may stay a while).
+bool isRunning(pid_t pid) {
+    const char state = statOf(pid).state;
+    return state != '\0' && state != 'Z' && state != 'X';
+}
+
+namespace {
 
 bool descendsFrom(pid_t pid, pid_t ancestor) {
     for (int depth = 0; pid > 1 && depth < 16; ++depth) {

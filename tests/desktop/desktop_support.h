@@ -134,6 +134,8 @@ std::optional<Image> readImage(const std::filesystem::path& path);
 
 // The app's WebKit web processes (not the bubblewrap processes that start them).
 std::set<pid_t> webProcessesOf(pid_t app);
+// Whether the process still runs: it exists and is no zombie.
+bool isRunning(pid_t pid);
 
 // Desktop tests share one display and one session bus: they take turns.
 class DisplayTurn {

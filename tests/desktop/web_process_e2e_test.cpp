@@ -230,7 +230,7 @@ TEST_F(WebProcessTest, APageThatLoopsForeverHoldsNeitherCollapseNorQuit) {
     EXPECT_TRUE(waitUntil(
         [&] {
             for (const pid_t page : pages) {
-                if (::kill(page, 0) == 0) return false;
+                if (isRunning(page)) return false;
             }
             return true;
         },
