@@ -64,13 +64,16 @@ bool reachable(Rect f, double header, const std::vector<platform::Screen>& monit
 }
 
 // The narrow panel as versions that saved it left it: the panel's width at a work area's right
-// edge, over its whole height.
+// edge, over its whole height. Or over the whole monitor: where X clients are told no work area
+// (sway's XWayland) and on Wayland, the panel filled the monitor, bars included.
 bool isPanel(Rect f, double panelWidth, const std::vector<platform::Screen>& monitors) {
-    return std::any_of(monitors.begin(), monitors.end(), [&](const platform::Screen& m) {
-        const Rect w = m.visibleFrame;
-        return near(f.width, panelWidth) && near(f.maxX(), w.maxX()) && near(f.y, w.y) &&
-               near(f.maxY(), w.maxY());
-    });
+    const auto spans = [&](Rect r) {
+        return near(f.maxX(), r.maxX()) && near(f.y, r.y) && near(f.maxY(), r.maxY());
+    };
+    return near(f.width, panelWidth) &&
+           std::any_of(monitors.begin(), monitors.end(), [&](const platform::Screen& m) {
+               return spans(m.visibleFrame) || spans(m.frame);
+           });
 }
 
 }  // namespace

@@ -363,8 +363,9 @@ TEST_F(WindowTest, QuittingAsThePanelOpensTheFullWindowNextTime) {
 // saved next is where it really was.
 TEST_F(WindowTest, ASavedFrameOpensWhereTheUserCanReachIt) {
     const fs::path file = home / "state/quovan-hub/window-frames.ini";
-    // GTK on Wayland knows no work area: there the panel filled the monitor's whole height.
-    const Rect area = desktop.x11() ? work : desktop.screen();
+    // GTK on Wayland knows no work area, nor does it on sway's XWayland: there the panel filled
+    // the monitor's whole height.
+    const Rect area = desktop.x11() && desktop.honoursPlacement() ? work : desktop.screen();
     const auto centred = [&](int width, int height) {
         return Rect{work.x + (work.width - width) / 2, work.y + (work.height - height) / 2, width,
                     height};

@@ -224,6 +224,8 @@ TEST_F(OpeningTest, ASavedFrameOpensWhereTheUserCanReachIt) {
          "x=1020\ny=0\nwidth=420\nheight=900\n", oneMonitor(), first},
         {"the panel below a bar: the first window", "x=1020\ny=30\nwidth=420\nheight=870\n",
          oneMonitor(true), firstBelowBar},
+        {"the panel over the whole monitor, read below a bar: the first window",
+         "x=1020\ny=0\nwidth=420\nheight=900\n", oneMonitor(true), firstBelowBar},
         {"the panel, read on Wayland: the first window", "x=1020\ny=0\nwidth=420\nheight=900\n",
          oneMonitor(false, false), firstOpening(kPage, kHeader, oneMonitor(false, false))},
         {"the panel's width elsewhere: a narrow window the user made",
