@@ -26,7 +26,7 @@ packages=(
   # compositor with XWayland, screenshots (PipeWire screen cast, ScreenShot2, grim) and window control
   mutter kwin-wayland sway xwayland pipewire wireplumber
   gstreamer1.0-pipewire gstreamer1.0-tools gstreamer1.0-plugins-good
-  python3-gi gir1.2-gdkpixbuf-2.0 gir1.2-gtk-3.0 grim jq wmctrl x11-xserver-utils
+  python3-gi gir1.2-gdkpixbuf-2.0 gir1.2-gtk-3.0 grim jq wmctrl x11-xserver-utils xsettingsd
 )
 
 missing=()

@@ -8,8 +8,9 @@ Serves one command per line on the Unix socket SOCKET, answers "ok" or "error <w
   move X Y         (mutter) the pointer to a point of the screen
   click X Y        (mutter) a left click there
   dclick X Y       (mutter) a left double click there
-Writes SOCKET.ready once it serves. mutter: a remote-desktop session with a screen cast of the
-monitor (cursor hidden), one PipeWire buffer per shot. KWin: ScreenShot2, allowed when KWin runs
+Writes SOCKET.ready once it serves. mutter: first gives every monitor the scale
+QUOVAN_DESKTOP_SCALE (mutter has no option for it), side by side; then a remote-desktop session
+with a screen cast of all monitors (cursor hidden), one PipeWire buffer per shot. KWin: ScreenShot2, allowed when KWin runs
 with KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1.
 """
 import os
@@ -39,30 +40,37 @@ def pump(seconds):
         time.sleep(0.01)
 
 
+def retried(what):
+    # mutter's D-Bus names come a moment after the Wayland socket: retry for a while.
+    end = time.time() + 20
+    while True:
+        try:
+            return what()
+        except GLib.Error:
+            if time.time() > end:
+                raise
+            pump(0.2)
+
+
 class Mutter:
     RD = "org.gnome.Mutter.RemoteDesktop"
     SC = "org.gnome.Mutter.ScreenCast"
+    DC = "org.gnome.Mutter.DisplayConfig"
 
     def __init__(self):
-        # The D-Bus names come a moment after the Wayland socket: retry for a while.
-        end = time.time() + 20
-        while True:
-            try:
-                self.session = call(self.RD, "/org/gnome/Mutter/RemoteDesktop", self.RD,
-                                    "CreateSession", None, "(o)").unpack()[0]
-                break
-            except GLib.Error:
-                if time.time() > end:
-                    raise
-                pump(0.2)
+        self.area = retried(self.lay_out_monitors)
+        self.session = retried(lambda: call(self.RD, "/org/gnome/Mutter/RemoteDesktop", self.RD,
+                                            "CreateSession", None, "(o)").unpack()[0])
         sid = bus.call_sync(self.RD, self.session, "org.freedesktop.DBus.Properties", "Get",
                             GLib.Variant("(ss)", (self.RD + ".Session", "SessionId")),
                             None, 0, -1, None).unpack()[0]
         cast = call(self.SC, "/org/gnome/Mutter/ScreenCast", self.SC, "CreateSession",
                     GLib.Variant("(a{sv})", ({"remote-desktop-session-id": GLib.Variant("s", sid)},)),
                     "(o)").unpack()[0]
-        self.stream = call(self.SC, cast, self.SC + ".Session", "RecordMonitor",
-                           GLib.Variant("(sa{sv})", ("", {"cursor-mode": GLib.Variant("u", 0)})),
+        self.stream = call(self.SC, cast, self.SC + ".Session", "RecordArea",
+                           GLib.Variant("(iiiia{sv})",
+                                        (0, 0, self.area[0], self.area[1],
+                                         {"cursor-mode": GLib.Variant("u", 0)})),
                            "(o)").unpack()[0]
         self.node = None
 
@@ -78,9 +86,28 @@ class Mutter:
         if self.node is None:
             raise RuntimeError("no PipeWire stream from mutter")
 
+    def lay_out_monitors(self):
+        """The monitors side by side at the session's scale; answers the stage's size."""
+        scale = float(os.environ.get("QUOVAN_DESKTOP_SCALE", "1"))
+        serial, monitors, _, props = call(self.DC, "/org/gnome/Mutter/DisplayConfig", self.DC,
+                                          "GetCurrentState", None).unpack()
+        # In the physical layout mode (mutter's own, without the experimental fractional
+        # scaling) monitors are laid out in device pixels; in the logical one, in logical pixels.
+        physical = props.get("layout-mode", 2) == 2
+        logical, x, height = [], 0, 0
+        for m in monitors:
+            connector, mode = m[0][0], m[1][0]
+            logical.append((x, 0, scale, 0, not logical, [(connector, mode[0], {})]))
+            step = mode[1] if physical else round(mode[1] / scale)
+            x += step
+            height = max(height, mode[2] if physical else round(mode[2] / scale))
+        call(self.DC, "/org/gnome/Mutter/DisplayConfig", self.DC, "ApplyMonitorsConfig",
+             GLib.Variant("(uua(iiduba(ssa{sv}))a{sv})", (serial, 1, logical, {})))
+        return x, height
+
     def shot(self, path):
         out = subprocess.run(["gst-launch-1.0", "-q", "pipewiresrc", "path=%d" % self.node,
-                              "num-buffers=1", "!", "videoconvert", "!", "pngenc", "!",
+                              "num-buffers=1", "!", "videoconvert", "!", "pngenc", "compression-level=1", "!",
                               "filesink", "location=" + path],
                              timeout=20, capture_output=True, text=True)
         if out.returncode != 0 or not os.path.exists(path):
@@ -111,7 +138,8 @@ class KWin:
         index = fds.append(w)
         res, _ = bus.call_with_unix_fd_list_sync(
             "org.kde.KWin", "/org/kde/KWin/ScreenShot2", "org.kde.KWin.ScreenShot2",
-            "CaptureActiveScreen", GLib.Variant("(a{sv}h)", ({}, index)),
+            "CaptureWorkspace",
+            GLib.Variant("(a{sv}h)", ({"native-resolution": GLib.Variant("b", True)}, index)),
             GLib.VariantType("(a{sv})"), 0, -1, fds, None)
         os.close(w)
         for fd in fds.steal_fds():
@@ -131,7 +159,7 @@ class KWin:
         pixbuf = GdkPixbuf.Pixbuf.new_from_bytes(GLib.Bytes.new(bytes(pixels)),
                                                  GdkPixbuf.Colorspace.RGB, True, 8,
                                                  width, height, stride)
-        pixbuf.savev(path, "png", [], [])
+        pixbuf.savev(path, "png", ["compression"], ["1"])
 
     def click(self, x, y, times):
         raise RuntimeError("no pointer input on KWin")

@@ -2,7 +2,10 @@
 # Runs a command inside a headless desktop session, as on a user's machine, and tears the session
 # down afterwards (also when the command fails or the session does not come up).
 #   usage: scripts/desktops/session.sh xvfb|mutter|kwin|sway COMMAND [ARGUMENT...]
-# The screen is 1440x900. The command gets DISPLAY (X11: Xvfb, or the compositor's XWayland),
+# Each monitor is 1440x900 logical pixels; QUOVAN_DESKTOP_SCALE (1 by default; 2, or 1.5 where the
+# desktop scales by fractions) sets the scale and QUOVAN_DESKTOP_MONITORS (1 or 2) puts a second
+# monitor to the right of the first (not on xvfb: GTK 3 sees one monitor on one X screen). The
+# command gets QUOVAN_DESKTOP_SCALE, QUOVAN_DESKTOP_MONITORS, DISPLAY (X11: Xvfb, or the compositor's XWayland),
 # WAYLAND_DISPLAY (the compositors only), DBUS_SESSION_BUS_ADDRESS (a private session bus),
 # XDG_RUNTIME_DIR and QUOVAN_DESKTOP=NAME; mutter and kwin also QUOVAN_DESKTOP_CONTROL, the socket
 # of desktop-control.py (screenshots and pointer input through the compositor's D-Bus API).
@@ -17,11 +20,19 @@ case "$desktop" in xvfb | mutter | kwin | sway) ;; *)
   ;;
 esac
 (($#)) || { echo "$0: no command" >&2; exit 2; }
+if [ "$desktop" = xvfb ] && [ "${QUOVAN_DESKTOP_MONITORS:-1}" != 1 ]; then
+  echo "$0: xvfb has one monitor" >&2
+  exit 2
+fi
 
 here=$(cd "$(dirname "$0")" && pwd)
-size=1440x900
-width=${size%x*}
-height=${size#*x}
+width=1440
+height=900
+scale=${QUOVAN_DESKTOP_SCALE:-1}
+monitors=${QUOVAN_DESKTOP_MONITORS:-1}
+# A monitor in device pixels.
+device_width=$(awk -v w="$width" -v s="$scale" 'BEGIN { printf "%d", w * s }')
+device_height=$(awk -v h="$height" -v s="$scale" 'BEGIN { printf "%d", h * s }')
 startup_limit=${QUOVAN_DESKTOP_STARTUP_LIMIT:-30}
 
 work=$(mktemp -d /tmp/quovan-desktop.XXXXXX)
@@ -132,7 +143,7 @@ take_env() {
 case "$desktop" in
 xvfb)
   # Xvfb picks a free display and names it on fd 3; openbox manages the windows.
-  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -br >"$work/xvfb.log" 2>&1 3>"$work/display" &
+  Xvfb -displayfd 3 -screen 0 "${device_width}x${device_height}x24" -nolisten tcp -br >"$work/xvfb.log" 2>&1 3>"$work/display" &
   pids+=($!)
   await "$work/display" Xvfb
   sleep 0.1
@@ -152,7 +163,9 @@ mutter)
   for _ in $(seq 50); do [ -S "$XDG_RUNTIME_DIR/pipewire-0" ] && break; sleep 0.1; done
   wireplumber >"$work/wireplumber.log" 2>&1 &
   pids+=($!)
-  mutter --wayland --headless --virtual-monitor "$size" --wayland-display wl-quovan \
+  virtual=()
+  for ((i = 0; i < monitors; i++)); do virtual+=(--virtual-monitor "${device_width}x${device_height}"); done
+  mutter --wayland --headless "${virtual[@]}" --wayland-display wl-quovan \
     -- "$work/ready.sh" >"$work/mutter.log" 2>&1 &
   pids+=($!)
   await "$work/env" mutter
@@ -163,7 +176,7 @@ kwin)
   # runs.
   cp /usr/bin/kwin_wayland "$work/kwin_wayland"
   KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 "$work/kwin_wayland" --virtual --width "$width" \
-    --height "$height" --xwayland --socket wl-quovan "$work/ready.sh" >"$work/kwin.log" 2>&1 &
+    --height "$height" --scale "$scale" --output-count "$monitors" --xwayland --socket wl-quovan "$work/ready.sh" >"$work/kwin.log" 2>&1 &
   pids+=($!)
   await "$work/env" kwin
   take_env WAYLAND_DISPLAY DISPLAY XAUTHORITY
@@ -174,7 +187,8 @@ sway)
   id swaytest >/dev/null 2>&1 || useradd -m -s /bin/bash swaytest
   chown swaytest "$XDG_RUNTIME_DIR"
   cat >"$work/sway.config" <<CONF
-output HEADLESS-1 mode $size position 0 0
+output HEADLESS-1 mode ${device_width}x${device_height} position 0 0 scale $scale
+output HEADLESS-2 mode ${device_width}x${device_height} position $width 0 scale $scale
 # A bar at the top, as most users have one, so that the work area is smaller than the screen.
 bar {
     position top
@@ -193,7 +207,7 @@ CONF
   chmod 777 "$work"
   runuser -u swaytest -- env XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" \
     DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS" QUOVAN_SESSION_MARK="$work" \
-    WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+    WLR_BACKENDS=headless WLR_HEADLESS_OUTPUTS="$monitors" WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
     sway -c "$work/sway.config" >"$work/sway.log" 2>&1 &
   pids+=($!)
   await "$work/env" sway
@@ -201,7 +215,15 @@ CONF
   ;;
 esac
 
-session_env+=("QUOVAN_DESKTOP=$desktop")
+session_env+=("QUOVAN_DESKTOP=$desktop" "QUOVAN_DESKTOP_SCALE=$scale" "QUOVAN_DESKTOP_MONITORS=$monitors")
+# X11 programs learn the scale from the settings daemon's XSETTINGS, as on a user's GNOME (there
+# XWayland has device pixels; KWin and sway scale X11 windows themselves).
+if [ "$scale" != 1 ] && { [ "$desktop" = xvfb ] || [ "$desktop" = mutter ]; }; then
+  printf 'Gdk/WindowScalingFactor %d\nGdk/UnscaledDPI %d\n' "${scale%.*}" $((96 * 1024)) \
+    >"$work/xsettingsd.conf"
+  env "${session_env[@]}" xsettingsd -c "$work/xsettingsd.conf" >"$work/xsettingsd.log" 2>&1 &
+  pids+=($!)
+fi
 # mutter and kwin: a helper keeps one screen cast (or screenshot connection) open for the tests.
 if [ "$desktop" = mutter ] || [ "$desktop" = kwin ]; then
   env "${session_env[@]}" /usr/bin/python3 "$here/desktop-control.py" "$desktop" "$work/control" \
