@@ -162,10 +162,18 @@ DesktopSession& DesktopSession::current() {
 DesktopSession::DesktopSession() : name_(env("QUOVAN_DESKTOP", "xvfb")) {
     const std::string backend = env("QUOVAN_APP_BACKEND", "wayland");
     backend_ = name_ == "xvfb" || backend == "x11" ? Backend::x11 : Backend::wayland;
+    scale_ = std::max(1.0, std::atof(env("QUOVAN_DESKTOP_SCALE", "1").c_str()));
+    monitors_ = std::max(1, std::atoi(env("QUOVAN_DESKTOP_MONITORS", "1").c_str()));
 }
 
 std::string DesktopSession::label() const {
-    return name_ + "-" + (x11() ? "x11" : "wayland");
+    std::string label = name_ + "-" + (x11() ? "x11" : "wayland");
+    // As run-suite.sh names the folder: the scale as given.
+    if (scale_ != 1 || monitors_ != 1) {
+        label += "-scale" + env("QUOVAN_DESKTOP_SCALE", "1") + "-monitors" +
+                 std::to_string(monitors_);
+    }
+    return label;
 }
 
 // On Wayland the app gets the session as a user has it: both displays and no GDK_BACKEND, so
@@ -203,9 +211,11 @@ std::optional<fs::path> DesktopSession::screenshot(const std::string& name) {
     fs::remove(partial, ec);
     ++shots_;
     if (name_ == "xvfb") {
-        run("/usr/bin/import", {"-window", "root", partial.string()});
+        // The fastest compression: a screenshot at scale 2 is millions of pixels, and the tests
+        // take many.
+        run("/usr/bin/import", {"-window", "root", "-quality", "10", partial.string()});
     } else if (name_ == "sway") {
-        run("/usr/bin/grim", {partial.string()});
+        run("/usr/bin/grim", {"-l", "1", partial.string()});
     } else {
         control("shot " + partial.string());
     }
@@ -215,38 +225,49 @@ std::optional<fs::path> DesktopSession::screenshot(const std::string& name) {
     return file;
 }
 
-Rect DesktopSession::screen() const {
-    std::istringstream size(run("/usr/bin/xdotool", {"getdisplaygeometry"}).out);
-    Rect r;
-    size >> r.width >> r.height;
-    return r;
+double DesktopSession::unit() const {
+    // xvfb and mutter give XWayland device pixels (GTK scales itself, as the settings daemon
+    // tells it); KWin and sway scale X11 windows up, as they do Wayland ones.
+    return name_ == "kwin" || name_ == "sway" ? scale_ : 1.0;
 }
 
-Rect DesktopSession::workArea() const {
+Rect DesktopSession::monitor(int index) const {
+    const int width = pixels(kMonitorWidth), height = pixels(kMonitorHeight);
+    return {index * width, 0, width, height};
+}
+
+Rect DesktopSession::workArea(int index) const {
+    const Rect whole = monitor(index);
+    const auto within = [&](double x, double y, double width, double height) {
+        const int left = std::max(whole.x, int(std::lround(x * unit())));
+        const int top = std::max(whole.y, int(std::lround(y * unit())));
+        const int right = std::min(whole.right(), int(std::lround((x + width) * unit())));
+        const int bottom = std::min(whole.bottom(), int(std::lround((y + height) * unit())));
+        return right > left && bottom > top ? Rect{left, top, right - left, bottom - top} : whole;
+    };
     if (name_ == "sway") {
-        // The focused workspace: the screen less the bar.
+        // The monitor's workspace: the monitor less the bar.
         auto workspaces = nlohmann::json::parse(
             run("/usr/bin/swaymsg", {"-t", "get_workspaces"}).out, nullptr, false);
         if (workspaces.is_array()) {
             for (const auto& w : workspaces) {
-                if (!w.value("focused", false)) continue;
                 const auto& r = w["rect"];
-                return {r.value("x", 0), r.value("y", 0), r.value("width", 0),
-                        r.value("height", 0)};
+                const Rect area = within(r.value("x", 0), r.value("y", 0), r.value("width", 0),
+                                         r.value("height", 0));
+                if (whole.contains(area) && area != whole) return area;
             }
         }
-        return screen();
+        return whole;
     }
-    // X11 window managers publish it on the root; the headless compositors have no panels, and
-    // where nothing is published it is the whole screen.
+    // X11 window managers publish it on the root (one for the whole screen); the headless
+    // compositors have no panels, and where nothing is published it is the whole monitor.
     const auto out = run("/usr/bin/xprop", {"-root", "-notype", "_NET_WORKAREA"}).out;
-    Rect r;
-    if (std::sscanf(out.c_str(), "_NET_WORKAREA = %d, %d, %d, %d", &r.x, &r.y, &r.width,
-                    &r.height) == 4 &&
-        r.width > 0 && r.height > 0) {
-        return r;
+    int x = 0, y = 0, width = 0, height = 0;
+    if (std::sscanf(out.c_str(), "_NET_WORKAREA = %d, %d, %d, %d", &x, &y, &width, &height) == 4 &&
+        width > 0 && height > 0) {
+        return within(x, y, width, height);
     }
-    return screen();
+    return whole;
 }
 
 bool DesktopSession::activateAction(const std::string& action) const {
@@ -285,15 +306,17 @@ bool DesktopSession::maximize(const Rect& page) {
 
 bool DesktopSession::moveWindow(int x, int y) {
     // sway places floating windows itself and ignores an X11 client's moves: ask sway.
+    const auto inUnits = [&](int v) { return std::to_string(std::lround(v / unit())); };
     if (name_ == "sway") {
         return swayCommand(ourSwayWindow(backend_),
-                           "move position " + std::to_string(x) + " " + std::to_string(y));
+                           "move position " + inUnits(x) + " " + inUnits(y));
     }
-    if (!x11()) return false;
+    // (on GNOME the app goes through XWayland by its own choice)
+    if (!x11() && name_ != "mutter") return false;
     const auto windows = findWindows();
     if (windows.empty()) return false;
     return run("/usr/bin/xdotool",
-               {"windowmove", "--sync", windows.front(), std::to_string(x), std::to_string(y)})
+               {"windowmove", "--sync", windows.front(), inUnits(x), inUnits(y)})
                .status == 0;
 }
 

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -48,6 +49,10 @@ int otherWindowPixels(const Image& image);
 
 enum class Backend { wayland, x11 };
 
+// Each monitor of a session, in logical pixels (scripts/desktops/session.sh).
+inline constexpr int kMonitorWidth = 1440;
+inline constexpr int kMonitorHeight = 900;
+
 // A window of another program, over ours: a large plain red one (scripts/desktops/other-window.py).
 class OtherWindow {
   public:
@@ -67,17 +72,26 @@ class DesktopSession {
     const std::string& name() const { return name_; }
     Backend backend() const { return backend_; }
     bool x11() const { return backend_ == Backend::x11; }
-    // "sway-wayland", "xvfb-x11", ...: the artifacts' folder.
+    // "sway-wayland", "xvfb-x11", "kwin-wayland-scale2-monitors2"...: the artifacts' folder.
     std::string label() const;
     // What the app (and other windows) get so that GTK uses this session's backend.
     std::map<std::string, std::string> backendEnvironment() const;
 
-    // Saves a PNG of the whole screen as artifacts/<label>/<name>.png; answers its path, or
-    // nothing if the desktop gave no picture.
+    // Every rectangle below is in the screenshots' pixels, which are device pixels: at scale 2 a
+    // window of 420 logical pixels is 840 of them.
+    // QUOVAN_DESKTOP_SCALE and QUOVAN_DESKTOP_MONITORS, as session.sh set the session up.
+    double scale() const { return scale_; }
+    int monitorCount() const { return monitors_; }
+    // `logical` pixels of the app's in screenshot pixels.
+    int pixels(int logical) const { return static_cast<int>(std::lround(logical * scale_)); }
+
+    // Saves a PNG of all monitors as artifacts/<label>/<name>.png; answers its path, or nothing
+    // if the desktop gave no picture.
     std::optional<std::filesystem::path> screenshot(const std::string& name);
-    Rect screen() const;
-    // The area windows may use: the screen less the panels and bars.
-    Rect workArea() const;
+    // One monitor; they stand side by side, the first one (the primary) at the left.
+    Rect monitor(int index = 0) const;
+    // The area windows may use on a monitor: the monitor less the panels and bars.
+    Rect workArea(int index = 0) const;
 
     // Fires one of the menu actions of the app's window over the session bus.
     bool activateAction(const std::string& action) const;
@@ -101,9 +115,14 @@ class DesktopSession {
   private:
     DesktopSession();
     std::string control(const std::string& command) const;
+    // Screenshot pixels for each unit of the desktop's own coordinates (X11's, sway's): the
+    // compositors that scale X11 windows themselves give them logical pixels.
+    double unit() const;
 
     std::string name_;
     Backend backend_ = Backend::x11;
+    double scale_ = 1;
+    int monitors_ = 1;
     int shots_ = 0;
 };
 

@@ -296,7 +296,7 @@ std::optional<Image> readImage(const fs::path& path) {
     const auto out = run("/usr/bin/convert", {path.string(), "ppm:-"});
     if (out.status != 0) return std::nullopt;
     // P6 <width> <height> <maximum>, one blank, then the pixels.
-    std::istringstream header(out.out);
+    std::istringstream header(out.out.substr(0, 64));
     std::string magic;
     Image image;
     int maximum = 0;

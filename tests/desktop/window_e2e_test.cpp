@@ -45,9 +45,9 @@ struct Seen {
 
 // Whether the page has laid itself out in the window: it fills the window below the header bar
 // (the page follows the window's size a moment later, over a light empty window).
-bool pageFillsWindow(const Seen& s) {
+bool pageFillsWindow(const Seen& s, double scale) {
     if (!s.page || !s.window) return true;  // nothing to wait for
-    constexpr int edge = 8;                 // the window's own edge around the page, if any
+    const int edge = int(8 * scale);        // the window's own edge around the page, if any
     return s.page->x - s.window->x <= edge && s.window->right() - s.page->right() <= edge &&
            s.window->bottom() - s.page->bottom() <= edge;
 }
@@ -57,6 +57,10 @@ class WindowTest : public HubTest {
   protected:
     DesktopSession& desktop = DesktopSession::current();
     Rect work = desktop.workArea();
+    // The app's sizes in the screenshots' pixels.
+    const int pageWidth = desktop.pixels(kPageWidth);
+    const int pageHeight = desktop.pixels(kPageHeight);
+    const int panelWidth = desktop.pixels(kPanelWidth);
     std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
 
     std::unique_ptr<AppRun> start(const std::string& name = "app") {
@@ -88,7 +92,7 @@ class WindowTest : public HubTest {
                 const bool steady =
                     previous && previous->page == seen.page && previous->window == seen.window;
                 previous.reset();
-                if (!fits(seen) || !pageFillsWindow(seen)) return false;
+                if (!fits(seen) || !pageFillsWindow(seen, desktop.scale())) return false;
                 if (steady) return true;
                 previous = seen;
                 return false;
@@ -123,38 +127,47 @@ class WindowTest : public HubTest {
                                            << " work area " << describe(work) << "\n";
     }
 
-    // Where the desktop does not place it, only its width is the app's.
-    bool isPanel(const Seen& s) const {
-        if (!desktop.honoursPlacement()) return s.window && near(s.window->width, kPanelWidth);
-        return s.window && near(s.window->width, kPanelWidth) &&
-               near(s.window->right(), work.right()) && near(s.window->y, work.y) &&
-               near(s.window->bottom(), work.bottom());
+    // The panel at the right edge of a work area (the first monitor's by default). Where the
+    // desktop does not place it, only its width is the app's.
+    bool isPanel(const Seen& s, std::optional<Rect> area = std::nullopt) const {
+        const Rect a = area.value_or(work);
+        if (!desktop.honoursPlacement()) return s.window && near(s.window->width, panelWidth);
+        return s.window && near(s.window->width, panelWidth) &&
+               near(s.window->right(), a.right()) && near(s.window->y, a.y) &&
+               near(s.window->bottom(), a.bottom());
     }
 
     // Where the desktop tells positions and honours them, the position is the app's too.
     bool positionsKept() const { return desktop.x11() && desktop.honoursPlacement(); }
 
-    // Puts what the user sees near the work area's top left corner, away from where it opened
-    // and still wholly on the screen, whatever invisible margins the window has around it: move,
-    // measure, correct (X11).
-    void moveToTheTopLeft(const Rect& shown) {
-        const Rect target{work.x + 20, work.y + std::clamp(work.height - shown.height, 0, 2), 0, 0};
-        int x = target.x, y = target.y;
+    // Puts what the user sees of the window at (x, y), whatever invisible margins the window has
+    // around it: move, measure, correct (X11, floating windows on sway). False where the desktop
+    // does not let a test move windows.
+    bool moveVisibleTo(const Rect& shown, int x, int y, Seen* last = nullptr) {
+        int askX = x, askY = y;
         Rect now = shown;
         Seen seen;
-        for (int attempt = 0; attempt < 3 && !(near(now.x, target.x) && near(now.y, target.y));
-             ++attempt) {
-            ASSERT_TRUE(desktop.moveWindow(x, y));
+        for (int attempt = 0; attempt < 3 && !(near(now.x, x) && near(now.y, y)); ++attempt) {
+            if (!desktop.moveWindow(askX, askY)) return false;
             waitForScreen(
                 "moved", [&](const Seen& s) { return s.window && !sameFrame(*s.window, now); }, 5s,
                 &seen);
-            ASSERT_TRUE(seen.window);
+            if (!seen.window) break;
             now = *seen.window;
-            x += target.x - now.x;
-            y += target.y - now.y;
+            askX += x - now.x;
+            askY += y - now.y;
         }
-        ASSERT_TRUE(near(now.x, target.x) && near(now.y, target.y))
+        if (last != nullptr) *last = seen;
+        EXPECT_TRUE(near(now.x, x) && near(now.y, y))
             << "the desktop did not move the window: " << describe(now);
+        return true;
+    }
+
+    // Puts what the user sees near the work area's top left corner, away from where it opened
+    // and still wholly on the screen.
+    void moveToTheTopLeft(const Rect& shown) {
+        ASSERT_TRUE(moveVisibleTo(shown, work.x + 20,
+                                  work.y + std::clamp(work.height - shown.height, 0, 2)));
     }
 
     bool isMaximized(const Seen& s) const {
@@ -173,8 +186,8 @@ TEST_F(WindowTest, TheFirstWindowFitsTheWorkAreaWithTheWholePage) {
     EXPECT_GT(header, 20) << "no header bar above the page";
 
     // The page is 1280 by 820 where that and the header bar fit, else the largest that fits.
-    EXPECT_NEAR(page.width, std::min(kPageWidth, work.width), kSlack);
-    EXPECT_NEAR(page.height, std::min(kPageHeight, work.height - header), kSlack);
+    EXPECT_NEAR(page.width, std::min(pageWidth, work.width), kSlack);
+    EXPECT_NEAR(page.height, std::min(pageHeight, work.height - header), kSlack);
     EXPECT_TRUE(work.contains(window))
         << describe(window) << " is not within the work area " << describe(work);
     // On X11 the app places it, centred in the work area; on Wayland the compositor does.
@@ -250,7 +263,7 @@ TEST_F(WindowTest, AMaximizedWindowIsMaximizedAgainAfterThePanel) {
 
     ASSERT_TRUE(desktop.activateAction("toggleCollapse"));
     EXPECT_TRUE(waitForScreen(
-        "panel", [](const Seen& s) { return s.window && near(s.window->width, kPanelWidth); }, 15s,
+        "panel", [&](const Seen& s) { return s.window && near(s.window->width, panelWidth); }, 15s,
         &seen))
         << "panel at " << describe(seen.window);
     ASSERT_TRUE(desktop.activateAction("toggleCollapse"));
@@ -363,12 +376,23 @@ TEST_F(WindowTest, QuittingAsThePanelOpensTheFullWindowNextTime) {
 // saved next is where it really was.
 TEST_F(WindowTest, ASavedFrameOpensWhereTheUserCanReachIt) {
     const fs::path file = home / "state/quovan-hub/window-frames.ini";
+    // The file holds logical pixels, the screenshots device pixels.
+    const auto logical = [&](const Rect& r) {
+        const double scale = desktop.scale();
+        return Rect{int(std::lround(r.x / scale)), int(std::lround(r.y / scale)),
+                    int(std::lround(r.width / scale)), int(std::lround(r.height / scale))};
+    };
+    const auto onScreen = [&](const Rect& r) {
+        return Rect{desktop.pixels(r.x), desktop.pixels(r.y), desktop.pixels(r.width),
+                    desktop.pixels(r.height)};
+    };
+    const Rect w = logical(work);
     // GTK on Wayland knows no work area, nor does it on sway's XWayland: there the panel filled
     // the monitor's whole height.
-    const Rect area = desktop.x11() && desktop.honoursPlacement() ? work : desktop.screen();
+    const Rect area = desktop.x11() && desktop.honoursPlacement() ? w : logical(desktop.monitor());
     const auto centred = [&](int width, int height) {
-        return Rect{work.x + (work.width - width) / 2, work.y + (work.height - height) / 2, width,
-                    height};
+        return onScreen(
+            Rect{w.x + (w.width - width) / 2, w.y + (w.height - height) / 2, width, height});
     };
     struct Case {
         std::string name;
@@ -385,10 +409,11 @@ TEST_F(WindowTest, ASavedFrameOpensWhereTheUserCanReachIt) {
         // A size only, as every run on Wayland saves it: centred, not at the work area's corner.
         {"size-only", at({0, 0, 900, 600}, false), centred(900, 600)},
         // 128 px of 1280 on the screen: brought wholly on it.
-        {"off-screen", at({work.right() - 128, work.y + 40, 1280, 600}),
-         Rect{work.right() - 1280, work.y + 40, 1280, 600}},
-        // On a second monitor that is gone.
-        {"monitor-gone", at({work.x + 3000, work.y + 100, 900, 600}), centred(900, 600)},
+        {"off-screen", at({w.right() - 128, w.y + 40, 1280, 600}),
+         onScreen(Rect{w.right() - 1280, w.y + 40, 1280, 600})},
+        // On a monitor that is gone.
+        {"monitor-gone", at({kMonitorWidth * desktop.monitorCount() + 200, w.y + 100, 900, 600}),
+         centred(900, 600)},
         // The panel, as earlier versions saved it when the app ended collapsed.
         {"earlier-panel", at({area.right() - kPanelWidth, area.y, kPanelWidth, area.height}),
          std::nullopt},
@@ -407,9 +432,9 @@ TEST_F(WindowTest, ASavedFrameOpensWhereTheUserCanReachIt) {
             EXPECT_TRUE(positionsKept() ? sameFrame(window, *c.opens) : sameSize(window, *c.opens))
                 << describe(window) << " instead of " << describe(c.opens);
         } else {
-            EXPECT_NEAR(shown.page->width, std::min(kPageWidth, work.width), kSlack);
+            EXPECT_NEAR(shown.page->width, std::min(pageWidth, work.width), kSlack);
             EXPECT_NEAR(shown.page->height,
-                        std::min(kPageHeight, work.height - (shown.page->y - window.y)), kSlack);
+                        std::min(pageHeight, work.height - (shown.page->y - window.y)), kSlack);
         }
         if (desktop.honoursPlacement()) {
             EXPECT_TRUE(work.contains(window))
@@ -423,7 +448,8 @@ TEST_F(WindowTest, ASavedFrameOpensWhereTheUserCanReachIt) {
         const auto x = frames.find("\nx=");
         if (positionsKept()) {
             EXPECT_TRUE(x != std::string::npos &&
-                        near(int(std::lround(std::atof(frames.c_str() + x + 3))), window.x))
+                        near(int(std::lround(std::atof(frames.c_str() + x + 3) * desktop.scale())),
+                             window.x))
                 << "the window was at " << describe(window) << "\n"
                 << frames;
         } else if (!desktop.x11() && desktop.name() != "mutter") {
@@ -431,6 +457,73 @@ TEST_F(WindowTest, ASavedFrameOpensWhereTheUserCanReachIt) {
             EXPECT_EQ(x, std::string::npos) << frames;
         }
     }
+}
+
+// Two monitors side by side: the panel goes to the monitor that holds most of the window, and
+// a window saved on the second monitor opens there.
+TEST_F(WindowTest, CollapseUsesTheMonitorHoldingMostOfTheWindow) {
+    if (desktop.monitorCount() < 2) GTEST_SKIP() << "one monitor";
+    if (!desktop.honoursPlacement()) GTEST_SKIP() << "sway places the app's X11 window itself";
+    const Rect second = desktop.workArea(1);
+    auto app = start();
+    const Seen shown = waitForWindow("shown");
+    ASSERT_TRUE(shown.window);
+    const Rect window = *shown.window;
+
+    struct Case {
+        std::string name;
+        int x;         // where the window's left edge goes, in the screenshots' pixels
+        Rect panelOn;  // the work area the panel must stand in
+    };
+    const int boundary = desktop.monitor(1).x;
+    const Case cases[] = {
+        // A third on the first monitor, two thirds on the second.
+        {"mostly-on-the-second", boundary - window.width / 3, second},
+        // Two thirds on the first, a third on the second (the one last entered).
+        {"mostly-on-the-first", boundary - window.width * 2 / 3, work},
+        {"on-the-second", second.x + (second.width - window.width) / 2, second},
+    };
+    // Where the app goes through X11 (on GNOME by its own choice), it takes its place back.
+    const bool placeKept = desktop.x11() || desktop.name() == "mutter";
+    Rect now = window;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Seen moved;
+        if (!moveVisibleTo(now, c.x, window.y, &moved)) {
+            GTEST_SKIP() << "the desktop places the app's windows itself (Wayland)";
+        }
+        ASSERT_TRUE(moved.window);
+        now = *moved.window;
+        std::this_thread::sleep_for(800ms);  // the app looks at its frame once moves settle
+        ASSERT_TRUE(desktop.activateAction("toggleCollapse"));
+        Seen panel;
+        EXPECT_TRUE(waitForScreen(
+            c.name + "-panel", [&](const Seen& s) { return isPanel(s, c.panelOn); }, 15s, &panel))
+            << "panel at " << describe(panel.window) << ", wanted at the right of "
+            << describe(c.panelOn);
+        note(c.name + " panel", panel.window);
+        ASSERT_TRUE(desktop.activateAction("toggleCollapse"));
+        Seen back;
+        EXPECT_TRUE(waitForScreen(
+            c.name + "-expanded",
+            [&](const Seen& s) {
+                return s.window &&
+                       (placeKept ? sameFrame(*s.window, now) : sameSize(*s.window, now));
+            },
+            15s, &back))
+            << "expanded to " << describe(back.window) << ", was " << describe(moved.window);
+    }
+    std::this_thread::sleep_for(800ms);
+    EXPECT_EQ(app->quit(), 0);
+    EXPECT_TRUE(waitForNoPage("quit"));
+
+    // It stood on the second monitor when it quit: it opens there again.
+    auto again = start("again");
+    const Seen reopened = waitForWindow("reopened", 2);
+    ASSERT_TRUE(reopened.window);
+    EXPECT_TRUE(second.contains(*reopened.window))
+        << describe(reopened.window) << " is not on the second monitor " << describe(second);
+    EXPECT_EQ(again->quit(), 0);
 }
 
 // GTK forgets where a hidden window stood: closed or hidden, the window comes back at the frame
