@@ -32,26 +32,32 @@ unset ASAN_OPTIONS UBSAN_OPTIONS
 # The parsers of outside input, fuzzed for a minute each.
 scripts/fuzz.sh 60
 
-# The window tests on each desktop people use, one after another (each starts its own session).
+# The window tests on each desktop people use, one after another (each starts its own session):
+# at scale 1 on one monitor, then the Wayland sessions again at scale 2 with two monitors.
 summary=()
 failed=0
 for configuration in "xvfb x11" "mutter wayland" "mutter x11" "kwin wayland" "kwin x11" \
-  "sway wayland" "sway x11"; do
-  read -r desktop backend <<<"$configuration"
-  log="artifacts/desktops-$desktop-$backend.log"
-  echo "=== window tests on $desktop ($backend)"
+  "sway wayland" "sway x11" "mutter wayland 2 2" "kwin wayland 2 2" "sway wayland 2 2"; do
+  read -r desktop backend scale monitors <<<"$configuration"
+  scale=${scale:-1}
+  monitors=${monitors:-1}
+  name="$desktop-$backend"
+  [ "$scale$monitors" = 11 ] || name+="-scale$scale-monitors$monitors"
+  log="artifacts/desktops-$name.log"
+  echo "=== window tests on $desktop ($backend, scale $scale, $monitors monitors)"
   start=$SECONDS
   status=0
-  QUOVAN_BUILD_DIR=build/ci timeout --kill-after=30 1200 \
+  QUOVAN_BUILD_DIR=build/ci QUOVAN_DESKTOP_SCALE=$scale QUOVAN_DESKTOP_MONITORS=$monitors \
+    timeout --kill-after=30 1200 \
     scripts/desktops/run-suite.sh "$desktop" "$backend" >"$log" 2>&1 || status=$?
   tail -n 25 "$log"
   outcome=$(grep -Eo '[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n1)
   if ((status != 0)); then
     failed=1
-    summary+=("$(printf '%-16s FAILED  %-45s %4ds' "$desktop-$backend" "${outcome:-exit $status}" \
+    summary+=("$(printf '%-36s FAILED  %-45s %4ds' "$name" "${outcome:-exit $status}" \
       $((SECONDS - start)))")
   else
-    summary+=("$(printf '%-16s passed  %-45s %4ds' "$desktop-$backend" "$outcome" \
+    summary+=("$(printf '%-36s passed  %-45s %4ds' "$name" "$outcome" \
       $((SECONDS - start)))")
   fi
 done
