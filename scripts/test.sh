@@ -33,11 +33,14 @@ unset ASAN_OPTIONS UBSAN_OPTIONS
 scripts/fuzz.sh 60
 
 # The window tests on each desktop people use, one after another (each starts its own session):
-# at scale 1 on one monitor, then the Wayland sessions again at scale 2 with two monitors.
+# at scale 1 on one monitor, then at scale 2 (GNOME, KDE, sway) and with two monitors (GNOME's
+# X11, where the app places its window, and sway). A scale-2 screenshot of two monitors takes
+# seconds on mutter and KWin, so each of those gets one of the two.
 summary=()
 failed=0
 for configuration in "xvfb x11" "mutter wayland" "mutter x11" "kwin wayland" "kwin x11" \
-  "sway wayland" "sway x11" "mutter wayland 2 2" "kwin wayland 2 2" "sway wayland 2 2"; do
+  "sway wayland" "sway x11" "mutter wayland 2 1" "mutter x11 1 2" "kwin wayland 2 1" \
+  "sway wayland 2 2"; do
   read -r desktop backend scale monitors <<<"$configuration"
   scale=${scale:-1}
   monitors=${monitors:-1}
