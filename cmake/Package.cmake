@@ -88,6 +88,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Run-time only, which no ELF file shows: memos reads the recordings' titles by running
 # /usr/bin/sqlite3.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "sqlite3")
+# A postrm that keeps a removed package listed until it is purged (see the script).
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/package/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_QUOVAN_OBJCOPY ${CMAKE_OBJCOPY})
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/package/remove-comments.cmake)
