@@ -16,6 +16,30 @@ if(NOT QUOVAN_CHANGELOG_HEAD MATCHES "^quovan-hub \\(${QUOVAN_PACKAGE_VERSION}\\
                       "add one (\"${QUOVAN_CHANGELOG_HEAD}\")")
 endif()
 
+# The AppStream metainfo, by which software centres list the app: its releases come from the
+# changelog, its screenshot (docs/screenshots/, made by scripts/screenshot.sh) is named by the
+# address where the project's site publishes that folder.
+set(QUOVAN_SITE_URL "https://quovan.app/desktop/" CACHE STRING
+    "The project's site, ending in /: the metainfo's home page; it serves docs/screenshots/ as screenshots/")
+if(NOT QUOVAN_SITE_URL MATCHES "^https://[^/?#]+/(.*/)?$")
+  message(FATAL_ERROR "QUOVAN_SITE_URL must be an https URL ending in /, not '${QUOVAN_SITE_URL}'")
+endif()
+if(QUOVAN_DESKTOP)
+  set(QUOVAN_METAINFO ${CMAKE_BINARY_DIR}/share/metainfo/app.quovan.Hub.metainfo.xml)
+  set(QUOVAN_METAINFO_TEMPLATE ${PROJECT_SOURCE_DIR}/platform/gtk/data/app.quovan.Hub.metainfo.xml.in)
+  set(QUOVAN_SCREENSHOT ${PROJECT_SOURCE_DIR}/docs/screenshots/main-window.png)
+  add_custom_command(OUTPUT ${QUOVAN_METAINFO}
+    COMMAND ${CMAKE_COMMAND} -DCHANGELOG=${PROJECT_SOURCE_DIR}/package/changelog
+            -DTEMPLATE=${QUOVAN_METAINFO_TEMPLATE} -DOUTPUT=${QUOVAN_METAINFO}
+            -DQUOVAN_SITE_URL=${QUOVAN_SITE_URL} -DSCREENSHOT=${QUOVAN_SCREENSHOT}
+            -P ${PROJECT_SOURCE_DIR}/package/metainfo.cmake
+    DEPENDS ${PROJECT_SOURCE_DIR}/package/changelog ${QUOVAN_METAINFO_TEMPLATE}
+            ${QUOVAN_SCREENSHOT} ${PROJECT_SOURCE_DIR}/package/metainfo.cmake
+    VERBATIM)
+  add_custom_target(quovan-hub-metainfo ALL DEPENDS ${QUOVAN_METAINFO})
+  install(FILES ${QUOVAN_METAINFO} DESTINATION share/metainfo)
+endif()
+
 # Compressed as Debian wants them: gzip -9, no name or time stamp inside (reproducible).
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/package/quovan-hub.1.gz
   COMMAND gzip -9nc ${QUOVAN_MAN_PAGE} > ${CMAKE_BINARY_DIR}/package/quovan-hub.1.gz
@@ -64,6 +88,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Run-time only, which no ELF file shows: memos reads the recordings' titles by running
 # /usr/bin/sqlite3.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "sqlite3")
+# A postrm that keeps a removed package listed until it is purged (see the script).
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/package/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_QUOVAN_OBJCOPY ${CMAKE_OBJCOPY})
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/package/remove-comments.cmake)

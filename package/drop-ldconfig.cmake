@@ -1,6 +1,7 @@
 # CPack runs this on each package it built. CPack gives a package a postinst and a postrm that
 # only call ldconfig as soon as a shared object lies in a folder directly under /usr/lib; ours
 # are private modules that no library search finds, so those two scripts are taken out again.
+# Our own postrm (package/postrm) does more than that and stays.
 foreach(deb IN LISTS CPACK_PACKAGE_FILES)
   set(tree "${deb}.tree")
   file(REMOVE_RECURSE "${tree}")

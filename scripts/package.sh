@@ -21,7 +21,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 fi
 # Only what the package holds; cpack then checks the rest of the tree is up to date.
 cmake --build "$build" -j "$jobs" --target quovan-hub quovan-hub-desktop quovan-hub-webext \
-  quovan-hub-launch-guard quovan-hub-docs >&2
+  quovan-hub-launch-guard quovan-hub-docs quovan-hub-metainfo >&2
 # A package left from an earlier version must not be taken for this one.
 find "$build" -maxdepth 1 -name 'quovan-hub_*.deb' -delete
 (cd "$build" && cpack -G DEB >&2)

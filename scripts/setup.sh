@@ -20,8 +20,9 @@ packages=(
   # a dictionary for the spelling test
   hunspell-en-us
   # the Debian package and its test (scripts/package.sh, tests/package/): dpkg-shlibdeps for the
-  # dependencies, file for CPack's look at the ELF files, lintian for the package's report
-  dpkg-dev file lintian
+  # dependencies, file for CPack's look at the ELF files, lintian for the package's report,
+  # appstreamcli and desktop-file-validate for the metainfo and the desktop entry
+  dpkg-dev file lintian appstream desktop-file-utils
   # the window tests on the desktops people use (scripts/desktops/): GNOME's, KDE's and a wlroots
   # compositor with XWayland, screenshots (PipeWire screen cast, ScreenShot2, grim) and window control
   mutter kwin-wayland sway xwayland pipewire wireplumber

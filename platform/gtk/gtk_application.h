@@ -18,9 +18,11 @@ namespace quovan::gtk {
 
 class GtkWindowImpl;
 
-// The application id (a D-Bus name) and the desktop file that the launcher knows us by.
+// The application id (a D-Bus name) and the desktop file that launchers, notification services
+// and software centres know us by: one name, as GNOME Shell also finds the entry through the
+// window's application id. The program name stays the window class (StartupWMClass).
 inline constexpr const char* kApplicationId = "app.quovan.Hub";
-inline constexpr const char* kDesktopId = "quovan-hub.desktop";
+inline constexpr const char* kDesktopId = "app.quovan.Hub.desktop";
 inline constexpr const char* kProgramName = "quovan-hub";
 
 class GtkApp final : public platform::Application {

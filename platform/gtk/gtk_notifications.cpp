@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "platform/gtk/gtk_application.h"
+
 namespace quovan::gtk {
 
 namespace {
@@ -64,7 +66,8 @@ void DesktopNotifications::show(WebKitNotification* notification) {
     g_variant_builder_add(&actions, "s", "Open");
     GVariantBuilder hints;
     g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
-    g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(g_get_prgname()));
+    // The desktop entry's name without ".desktop", by which the service finds our name and icon.
+    g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(kApplicationId));
     // The page's text is plain text; a service that reads markup in the body must not see the
     // page's tags as its own.
     const char* body = webkit_notification_get_body(notification);

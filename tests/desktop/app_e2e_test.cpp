@@ -150,7 +150,8 @@ TEST_F(DesktopTest, UnreadCountReachesTheStatusItemAndTheLauncherWithinOnePoll) 
         EXPECT_TRUE(waitUntil(
             [&] {
                 const auto update = lastLauncherUpdate(monitorLog);
-                return update.find("\"application://quovan-hub.desktop\"") != std::string::npos &&
+                return update.find("\"application://app.quovan.Hub.desktop\"") !=
+                           std::string::npos &&
                        update.find(c.count) != std::string::npos &&
                        update.find(c.visible) != std::string::npos;
             },
@@ -178,11 +179,11 @@ TEST_F(DesktopTest, UnreadCountReachesTheStatusItemAndTheLauncherWithinOnePoll) 
         kOnePoll));
     const auto query = run("/usr/bin/gdbus",
                            {"call", "--session", "--dest", "app.quovan.Hub", "--object-path",
-                            // the MD5 of "application://quovan-hub.desktop"
-                            "/com/canonical/unity/launcherentry/8bb0a485abd2ee168091e423f6bf1843",
+                            // the MD5 of "application://app.quovan.Hub.desktop"
+                            "/com/canonical/unity/launcherentry/7cf8b421f8c51766701afb322742d267",
                             "--method", "com.canonical.Unity.LauncherEntry.Query"});
     EXPECT_EQ(query.out,
-              "('application://quovan-hub.desktop', {'count': <int64 4>, 'count-visible': "
+              "('application://app.quovan.Hub.desktop', {'count': <int64 4>, 'count-visible': "
               "<true>})\n");
     EXPECT_EQ(app.quit(), 0);
 }

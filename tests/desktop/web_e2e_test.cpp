@@ -422,7 +422,7 @@ TEST_F(WebE2eTest, TheHubsNotificationsReachTheDesktopAndTheirClickBringsTheWind
     const auto shown = service.notified("Quovan 127.0.0.1").front();
     EXPECT_EQ(shown["app"], "Quovan Hub");
     EXPECT_EQ(shown["icon"], "quovan-hub");
-    EXPECT_EQ(shown["hints"]["desktop-entry"], "quovan-hub");
+    EXPECT_EQ(shown["hints"]["desktop-entry"], "app.quovan.Hub");
     EXPECT_EQ(shown["body"], "New &lt;b&gt;message&lt;/b&gt; &amp; more from 127.0.0.1")
         << "the page's text is never the service's markup";
     EXPECT_NE(std::find(shown["actions"].begin(), shown["actions"].end(), "default"),

@@ -6,7 +6,11 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <regex>
+#include <set>
+#include <sstream>
 
+#include "build_config.h"
 #include "support/process.h"
 
 namespace quovan {
@@ -78,6 +82,12 @@ TEST_F(Dispatch, AnythingButAFirstCommandWordStartsTheDesktop) {
         {"CHECK"},
         {"Memos"},
         {"help"},
+        {"-h"},
+        {"--Help"},
+        {"-version"},
+        {"--versions"},
+        {"foo", "--help"},
+        {"foo", "--version"},
         {"run"},
         {"--run=x"},
         {" check"},
@@ -140,6 +150,62 @@ TEST_F(Dispatch, ProcessSerialNumbersAndExtraWordsChangeNothing) {
         EXPECT_EQ(a.status, b.status) << label;
         EXPECT_NE(a.out, kNo) << label;
     }
+}
+
+// --help and --version print and end like a command word, wherever the -psn arguments stand and
+// whatever follows; they need no module, so the desktop path's 69 would show here.
+TEST_F(Dispatch, HelpAndVersionPrintAndEnd) {
+    const std::string version = std::string("quovan-hub ") + build::version + "\n";
+    const std::string help = exe({"--help"}).out;
+    ASSERT_TRUE(help.starts_with("Usage: quovan-hub [COMMAND [ARGUMENTS...]]\n")) << help;
+    expectCases(
+        {
+            {{"--help"}, help.c_str(), "", 0},
+            {{"--help", "check"}, help.c_str(), "", 0},
+            {{"-psn_0_1", "--help"}, help.c_str(), "", 0},
+            {{"--version"}, version.c_str(), "", 0},
+            {{"--version", "--help"}, version.c_str(), "", 0},
+            {{"-psn_0_1", "--version", "-psn_0_2"}, version.c_str(), "", 0},
+        },
+        [&](const Case& c) { return exe(c.args); });
+    EXPECT_TRUE(std::regex_match(version, std::regex("quovan-hub [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+        << version;
+}
+
+// The help names every command word and exit status that the manual page describes, and the
+// manual; a word or status added to one and not the other shows here.
+TEST_F(Dispatch, HelpAgreesWithTheManualPage) {
+    const std::string help = exe({"--help"}).out;
+    const std::string page = test::readFile(fs::path(QUOVAN_SOURCE_DIR) / "package/quovan-hub.1");
+    auto section = [&](const std::string& name) {
+        const auto start = page.find(".SH " + name + "\n");
+        EXPECT_NE(start, std::string::npos) << name;
+        const auto end = page.find("\n.SH ", start + 1);
+        return page.substr(start, end - start);
+    };
+    // Each entry of a section: the first word of the line after ".TP", dashes unescaped.
+    auto entries = [](const std::string& text) {
+        std::set<std::string> found;
+        static const std::regex tagged(R"(\.TP\n\.BR? ([^ \n]+))");
+        for (std::sregex_iterator i(text.begin(), text.end(), tagged), e; i != e; ++i) {
+            found.insert(std::regex_replace((*i)[1].str(), std::regex(R"(\\-)"), "-"));
+        }
+        return found;
+    };
+    const auto commands = entries(section("COMMANDS"));
+    EXPECT_EQ(commands, (std::set<std::string>{"--rights", "check", "memos", "copy", "--run",
+                                               "--help", "--version"}));
+    for (const auto& word : commands) {
+        EXPECT_NE(help.find("\n  " + word + " "), std::string::npos) << word << " in\n" << help;
+    }
+    const auto statuses = entries(section("EXIT STATUS"));
+    EXPECT_EQ(statuses.size(), 9u);
+    for (const auto& status : statuses) {
+        EXPECT_TRUE(std::regex_search(help, std::regex("\n  " + status + " +[a-z-]")))
+            << status << " in\n"
+            << help;
+    }
+    EXPECT_NE(help.find("man 1 quovan-hub"), std::string::npos) << help;
 }
 
 }  // namespace

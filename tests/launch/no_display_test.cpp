@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -40,6 +41,35 @@ TEST(DesktopStart, WithoutADisplayItSaysWhatStillWorksAndEndsWithItsOwnStatus) {
         EXPECT_EQ(o.status, kNoDisplay);
         EXPECT_EQ(o.out, "");
         EXPECT_EQ(o.err, kNoDisplayLine);
+    }
+}
+
+// --help and --version with the desktop module beside the program and a display named: they print
+// and end, and the dynamic loader's own record shows that neither the module nor GTK was loaded.
+TEST(DesktopStart, HelpAndVersionLoadNoGuiLibrary) {
+    for (const char* word : {"--help", "--version"}) {
+        SCOPED_TRACE(word);
+        test::TempDir home;
+        const auto record = home.path() / "ld";
+        const auto o = test::run(QUOVAN_EXE, {word},
+                                 {.env = {{"HOME", home.path().string()},
+                                          {"DISPLAY", ":97"},
+                                          {"LD_DEBUG", "files"},
+                                          {"LD_DEBUG_OUTPUT", record.string()}}});
+        EXPECT_EQ(o.status, 0);
+        EXPECT_TRUE(
+            o.out.starts_with(std::string(word) == "--help" ? "Usage: quovan-hub" : "quovan-hub "))
+            << o.out;
+        EXPECT_EQ(o.err, "");
+        std::string loaded;
+        for (const auto& entry : std::filesystem::directory_iterator(home.path())) {
+            if (entry.path().filename().string().starts_with("ld."))
+                loaded += test::readFile(entry.path());
+        }
+        ASSERT_NE(loaded.find("libc.so"), std::string::npos) << "no loader record:\n" << loaded;
+        for (const char* library : {"quovan-hub-desktop", "libgtk", "libgdk", "libwebkit"}) {
+            EXPECT_EQ(loaded.find(library), std::string::npos) << library << " loaded:\n" << loaded;
+        }
     }
 }
 

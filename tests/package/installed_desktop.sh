@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Run by package_test.sh inside scripts/with-display.sh: the installed desktop face opens its
-# window, WebKit's web process loads the installed web-process extension, and SIGTERM ends the app
+# Run by package_test.sh inside scripts/with-display.sh: --help and --version, with the display
+# there, print and end without a window; the installed desktop face opens its window, WebKit's web process loads the installed web-process extension, and SIGTERM ends the app
 # with status 0. The home folder to use is in QUOVAN_HOME.
 set -euo pipefail
 home=${QUOVAN_HOME:?}
@@ -8,13 +8,21 @@ export HOME="$home" XDG_DATA_HOME="$home/data" XDG_STATE_HOME="$home/state" \
   XDG_CACHE_HOME="$home/cache" XDG_CONFIG_HOME="$home/config" NO_AT_BRIDGE=1 GDK_BACKEND=x11
 extension=/usr/lib/quovan-hub/quovan-hub-webext/quovan-hub-webext.so
 
-/usr/bin/quovan-hub >"$home/app.log" 2>&1 &
-app=$!
 failed=0
 fail() {
   echo "FAIL: $*"
   failed=1
 }
+
+# The desktop face would keep running here: a word that is not taken for a command times out.
+for word in --help --version; do
+  status=0
+  timeout 20 /usr/bin/quovan-hub "$word" >"$home/word.out" 2>&1 || status=$?
+  if [ "$status" -ne 0 ]; then fail "$word ended with $status: $(cat "$home/word.out")"; fi
+done
+
+/usr/bin/quovan-hub >"$home/app.log" 2>&1 &
+app=$!
 
 descendants() {
   ps -e -o pid=,ppid= | awk -v root="$1" '

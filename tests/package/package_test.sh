@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The Debian package as a user gets it: built by scripts/package.sh, installed with apt-get, the
-# installed program run from /usr/bin (its command words, and the desktop face under a private
-# X server and D-Bus session), then purged without leaving anything behind; lintian's report on
-# the package is printed, and an error in it fails the test.
+# The Debian package as a user gets it: built by scripts/package.sh, installed with apt-get, its
+# desktop entry and AppStream metainfo validated as installed, the installed program run from
+# /usr/bin (--help, --version, its command words, and the desktop face under a private X server
+# and D-Bus session), then removed and purged, as two steps, without leaving anything behind;
+# lintian's report on the package is printed, and an error or a hardening tag in it fails the
+# test.
 #
 #   tests/package/package_test.sh [BUILD_DIR]   (CTest: ctest -L package, from the build tree)
 #
@@ -22,8 +24,9 @@ if [ "$(id -u)" -ne 0 ]; then
   echo "skipped: installing the package needs root"
   exit "$skip"
 fi
-if ! command -v apt-get >/dev/null || ! command -v dpkg-shlibdeps >/dev/null; then
-  echo "skipped: needs apt-get and dpkg-dev (scripts/setup.sh)"
+if ! command -v apt-get >/dev/null || ! command -v dpkg-shlibdeps >/dev/null ||
+  ! command -v appstreamcli >/dev/null || ! command -v desktop-file-validate >/dev/null; then
+  echo "skipped: needs apt-get, dpkg-dev, appstream and desktop-file-utils (scripts/setup.sh)"
   exit "$skip"
 fi
 if dpkg-query -W -f='${Status}' quovan-hub 2>/dev/null | grep -q "ok installed"; then
@@ -59,7 +62,8 @@ dpkg-deb --contents "$deb" | awk '{ sub(/^\./, "", $6); sub(/\/$/, "", $6); prin
 for path in /usr/bin/quovan-hub /usr/lib/quovan-hub/quovan-hub-desktop.so \
   /usr/lib/quovan-hub/quovan-hub-launch-guard \
   /usr/lib/quovan-hub/quovan-hub-webext/quovan-hub-webext.so \
-  /usr/share/applications/quovan-hub.desktop /usr/share/icons/hicolor/scalable/apps/quovan-hub.svg \
+  /usr/share/applications/app.quovan.Hub.desktop /usr/share/metainfo/app.quovan.Hub.metainfo.xml \
+  /usr/share/icons/hicolor/scalable/apps/quovan-hub.svg \
   /usr/share/man/man1/quovan-hub.1.gz /usr/share/doc/quovan-hub/copyright \
   /usr/share/doc/quovan-hub/changelog.Debian.gz; do
   grep -qxF "$path" "$work/paths" || fail "the package lacks $path"
@@ -84,6 +88,8 @@ echo "=== lintian"
 # Its findings are printed; errors fail the test.
 lintian --display-info --pedantic --show-overrides --color never "$deb" | tee "$work/lintian" || true
 if grep -q '^E:' "$work/lintian"; then fail "lintian reports errors"; fi
+# Whichever way the tree was configured, its binaries are hardened (full RELRO, fortify, PIE...).
+if grep -q 'hardening-' "$work/lintian"; then fail "lintian: $(grep 'hardening-' "$work/lintian")"; fi
 
 echo "=== installing"
 # Everything the package touches that was there before (folders like /usr/bin) stays after purge.
@@ -94,6 +100,28 @@ installed=1
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >"$work/apt.log" 2>&1 ||
   { cat "$work/apt.log"; fail "apt-get install failed"; exit 1; }
 dpkg-query -W -f='${Status} ${Version}\n' quovan-hub
+
+echo "=== the desktop entry and the metainfo, as installed"
+entry=/usr/share/applications/app.quovan.Hub.desktop
+metainfo=/usr/share/metainfo/app.quovan.Hub.metainfo.xml
+if report=$(desktop-file-validate "$entry" 2>&1) && [ -z "$report" ]; then
+  echo "ok: desktop-file-validate"
+else
+  fail "desktop-file-validate $entry: $report"
+fi
+if appstreamcli validate --no-net --pedantic "$metainfo"; then
+  echo "ok: appstreamcli validate"
+else
+  fail "appstreamcli validate $metainfo"
+fi
+# The id is the desktop entry's name, and the newest release is the packaged version.
+version=$(dpkg-deb --field "$deb" Version)
+version=${version%-*}
+grep -q "<id>app.quovan.Hub</id>" "$metainfo" || fail "the metainfo's id is not app.quovan.Hub"
+grep -q '<launchable type="desktop-id">app.quovan.Hub.desktop</launchable>' "$metainfo" ||
+  fail "the metainfo does not launch app.quovan.Hub.desktop"
+newest=$(grep -o -m1 '<release version="[^"]*"' "$metainfo" | cut -d'"' -f2)
+[ "$newest" = "$version" ] || fail "the metainfo's newest release is $newest, not $version"
 
 echo "=== the installed command line"
 home="$work/home"
@@ -111,6 +139,8 @@ grant() {
 t=$'\t'
 # label | set-up | arguments | expected status | expected first line of output (a pattern)
 cases=(
+  "--help: usage, no display needed|:|--help|0|^Usage: quovan-hub "
+  "--version|:|--version|0|^quovan-hub ${version//./\\.}$"
   "check, fresh home|:|check|0|^full-disk-access: no$"
   "memos, fresh home|:|memos|3|^full-disk-access: no$"
   "check, database readable|grant|check|0|^full-disk-access: yes$"
@@ -141,9 +171,15 @@ else
   fail "desktop face"
 fi
 
-echo "=== purging"
-DEBIAN_FRONTEND=noninteractive apt-get remove --purge -y -qq quovan-hub >"$work/apt.log" 2>&1 ||
-  { cat "$work/apt.log"; fail "apt-get remove --purge failed"; }
+echo "=== removing, then purging"
+DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq quovan-hub >"$work/apt.log" 2>&1 ||
+  { cat "$work/apt.log"; fail "apt-get remove failed"; }
+[ ! -e /usr/bin/quovan-hub ] || fail "apt-get remove left /usr/bin/quovan-hub"
+# Removed, the package stays known until it is purged: purge must find it.
+status=$(dpkg-query -W -f='${Status}' quovan-hub 2>&1) || true
+[ "$status" = "deinstall ok config-files" ] || fail "after remove, dpkg says: $status"
+DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq quovan-hub >"$work/apt.log" 2>&1 ||
+  { cat "$work/apt.log"; fail "apt-get purge after remove failed"; }
 installed=0
 if dpkg-query -W -f='${Status}' quovan-hub 2>/dev/null | grep -q "installed"; then
   fail "dpkg still lists quovan-hub: $(dpkg-query -W -f='${Status}' quovan-hub)"

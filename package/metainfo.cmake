@@ -1,0 +1,75 @@
+# Writes the AppStream metainfo from its template: one release for each version in the Debian
+# changelog (newest first, as there), dated by its first upload, with that version's entries.
+#   cmake -DCHANGELOG=... -DTEMPLATE=... -DOUTPUT=... -DQUOVAN_SITE_URL=... -DSCREENSHOT=...
+#         -P package/metainfo.cmake
+cmake_minimum_required(VERSION 3.22)
+file(STRINGS "${CHANGELOG}" lines)
+set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+set(versions "")
+set(version "")
+set(item "")
+
+# Ends the item being read: escaped for XML, added to the current version's items.
+macro(end_item)
+  if(NOT item STREQUAL "")
+    string(REPLACE "&" "&amp;" item "${item}")
+    string(REPLACE "<" "&lt;" item "${item}")
+    string(REPLACE ">" "&gt;" item "${item}")
+    string(APPEND items_${version} "          <li>${item}</li>\n")
+    set(item "")
+  endif()
+endmacro()
+
+foreach(line IN LISTS lines)
+  if(line MATCHES "^quovan-hub \\(([^)-]+)(-[^)]*)?\\) ")
+    end_item()
+    set(version "${CMAKE_MATCH_1}")
+    if(NOT version IN_LIST versions)
+      list(APPEND versions "${version}")
+    endif()
+  elseif(line MATCHES "^  \\* (.*)$")
+    end_item()
+    set(item "${CMAKE_MATCH_1}")
+  elseif(line MATCHES "^    +(.*)$" AND NOT item STREQUAL "")
+    string(APPEND item " ${CMAKE_MATCH_1}")
+  elseif(line MATCHES "^ -- .*  [A-Z][a-z][a-z], ([0-9]+) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
+    end_item()
+    list(FIND months "${CMAKE_MATCH_2}" month)
+    if(month LESS 0)
+      message(FATAL_ERROR "${CHANGELOG}: no month in '${line}'")
+    endif()
+    math(EXPR month "${month} + 1" OUTPUT_FORMAT DECIMAL)
+    if(month LESS 10)
+      set(month "0${month}")
+    endif()
+    math(EXPR day "${CMAKE_MATCH_1}" OUTPUT_FORMAT DECIMAL)
+    if(day LESS 10)
+      set(day "0${day}")
+    endif()
+    # Entries run from the newest down: the last date read is the version's first upload.
+    set(date_${version} "${CMAKE_MATCH_3}-${month}-${day}")
+  endif()
+endforeach()
+end_item()
+if(versions STREQUAL "")
+  message(FATAL_ERROR "${CHANGELOG}: no entry")
+endif()
+
+set(RELEASES "")
+foreach(v IN LISTS versions)
+  if(NOT DEFINED date_${v})
+    message(FATAL_ERROR "${CHANGELOG}: the entry for ${v} has no date line")
+  endif()
+  string(APPEND RELEASES "    <release version=\"${v}\" date=\"${date_${v}}\">\n"
+         "      <description>\n        <ul>\n${items_${v}}        </ul>\n      </description>\n"
+         "    </release>\n")
+endforeach()
+
+# The screenshot's size, read from the PNG's header (IHDR: width and height, big-endian).
+file(READ "${SCREENSHOT}" header LIMIT 24 HEX)
+string(SUBSTRING "${header}" 32 8 width_hex)
+string(SUBSTRING "${header}" 40 8 height_hex)
+math(EXPR SCREENSHOT_WIDTH "0x${width_hex}" OUTPUT_FORMAT DECIMAL)
+math(EXPR SCREENSHOT_HEIGHT "0x${height_hex}" OUTPUT_FORMAT DECIMAL)
+
+configure_file("${TEMPLATE}" "${OUTPUT}" @ONLY)
