@@ -36,9 +36,11 @@ class GtkApp final : public platform::Application {
     void activateIgnoringOtherApps(bool ignore) override;
     bool isActive() const override;
     void setMainMenu(const platform::Menu& menu) override;
+    void setMenuItemState(const std::string& action, bool on) override;
     void setDockBadgeLabel(const std::optional<std::string>& label) override;
 
     GtkApplication* native() const { return app_.get(); }
+    platform::ApplicationDelegate* delegate() const { return delegate_; }
     // The one window registers itself, so that the menu and activation can reach it.
     void attachWindow(GtkWindowImpl* window);
     void detachWindow(GtkWindowImpl* window);

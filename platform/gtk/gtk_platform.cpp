@@ -174,4 +174,19 @@ std::optional<std::string> GtkPlatform::downloadsDirectory() const {
     return out;
 }
 
+// GLib reads XDG_CONFIG_HOME, else ~/.config.
+std::optional<std::string> GtkPlatform::configDirectory() const {
+    const char* folder = g_get_user_config_dir();
+    if (folder == nullptr || *folder == '\0') return std::nullopt;
+    return folder;
+}
+
+std::optional<std::string> GtkPlatform::executablePath() const {
+    gchar* path = g_file_read_link("/proc/self/exe", nullptr);
+    if (path == nullptr) return std::nullopt;
+    std::string out = path;
+    g_free(path);
+    return out;
+}
+
 }  // namespace quovan::gtk

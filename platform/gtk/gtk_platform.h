@@ -53,6 +53,8 @@ class GtkPlatform final : public platform::Platform {
     std::optional<std::string> userDefaultString(const std::string& key) const override;
     void openUrl(const std::string& url) override;
     std::optional<std::string> downloadsDirectory() const override;
+    std::optional<std::string> configDirectory() const override;
+    std::optional<std::string> executablePath() const override;
     std::chrono::steady_clock::time_point now() const override {
         return std::chrono::steady_clock::now();
     }

@@ -78,7 +78,9 @@ extern "C" __attribute__((visibility("default"))) int quovan_desktop_main(
     int status = 0;
     {
         // The App goes before the platform that made its objects.
-        auto app = std::make_unique<quovan::App>(settings, platform);
+        quovan::LaunchOptions launch;
+        launch.atLogin = c->startedAtLogin != 0;
+        auto app = std::make_unique<quovan::App>(settings, platform, launch);
         platform.application().setDelegate(app.get());
         platform.application().setActivationPolicyRegular();
         status = platform.application().run();
