@@ -47,6 +47,8 @@ void App::applicationDidFinishLaunching() {
     configuration.scriptMessageHandler = this;
     configuration.notificationOrigins = web::notificationOrigins(settings_);
     configuration.checksSpelling = true;  // as text fields do in the platform's own browser
+    // The hub counts its unread messages on timers of its own, and the app lives out of sight.
+    configuration.timersRunOutOfSight = true;
     web = platform_.makeWebView(platform::Rect{}, configuration);
     web->setCustomUserAgent(settings_.USER_AGENT);
     web->setNavigationDelegate(this);

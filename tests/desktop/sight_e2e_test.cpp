@@ -99,6 +99,9 @@ long statusCount(pid_t app) {
 class SightTest : public HubTest {
   protected:
     std::string tickerUrl() const { return hub.url() + "web/ticker.html"; }
+    // Ticks of an app started from now on only: an earlier one counted from 1 too.
+    void newTicker() { since_ = hub.records().size(); }
+    std::size_t since_ = 0;
 
     // The page's last tick, and how many ticks said the page was hidden.
     struct Ticks {
@@ -107,7 +110,9 @@ class SightTest : public HubTest {
     };
     Ticks ticks() const {
         Ticks t;
-        for (const auto& r : hub.records()) {
+        const auto records = hub.records();
+        for (std::size_t i = since_; i < records.size(); ++i) {
+            const auto& r = records[i];
             const std::string event = r.value("event", "");
             if (!event.starts_with("tick:")) continue;
             t.last = std::max(t.last, std::atol(event.c_str() + 5));
@@ -130,9 +135,9 @@ class SightTest : public HubTest {
         std::cout << "[measured] " << what << ": the page's 1-second timer ran at " << rate
                   << " ticks/s over " << seconds
                   << " s; ticks seen as hidden: " << (after.hidden - before.hidden) << "\n";
-        // A page throttled to one tick in several seconds (or stopped) fails this by far; a
-        // loaded machine still makes it.
-        EXPECT_GT(rate, 0.6) << what;
+        // WebKit's throttling of hidden pages slows it to about 0.7; a loaded machine still
+        // makes this.
+        EXPECT_GT(rate, 0.85) << what;
         EXPECT_TRUE(waitUntil([&] { return statusCount(app) >= before.last + 8; }, 10s))
             << what << ": the status item's count did not follow (" << statusCount(app) << ")";
     }
@@ -246,11 +251,11 @@ TEST_F(SightTest, StartAtLoginWritesTheEntryThatStartsTheHubOutOfSight) {
     {
         AppRun app(home, tickerUrl());
         ASSERT_FALSE(waitForLoadedWindow().empty());
-        EXPECT_NE(actionState("toggleStartAtLogin").find("[false]"), std::string::npos)
+        EXPECT_NE(actionState("toggleStartAtLogin").find("[<false>]"), std::string::npos)
             << actionState("toggleStartAtLogin");
         ASSERT_TRUE(activateAction("toggleStartAtLogin"));
         ASSERT_TRUE(waitUntil([&] { return fs::exists(entry); }, 10s));
-        EXPECT_NE(actionState("toggleStartAtLogin").find("[true]"), std::string::npos);
+        EXPECT_NE(actionState("toggleStartAtLogin").find("[<true>]"), std::string::npos);
         const std::string text = readFile(entry);
         EXPECT_NE(text.find("[Desktop Entry]\nType=Application\n"), std::string::npos) << text;
         exec = execLine(text);
@@ -260,7 +265,7 @@ TEST_F(SightTest, StartAtLoginWritesTheEntryThatStartsTheHubOutOfSight) {
         // Off again, and on again.
         ASSERT_TRUE(activateAction("toggleStartAtLogin"));
         EXPECT_TRUE(waitUntil([&] { return !fs::exists(entry); }, 10s));
-        EXPECT_NE(actionState("toggleStartAtLogin").find("[false]"), std::string::npos);
+        EXPECT_NE(actionState("toggleStartAtLogin").find("[<false>]"), std::string::npos);
         ASSERT_TRUE(activateAction("toggleStartAtLogin"));
         EXPECT_TRUE(waitUntil([&] { return fs::exists(entry); }, 10s));
         EXPECT_EQ(app.quit(), 0);
@@ -274,10 +279,11 @@ TEST_F(SightTest, StartAtLoginWritesTheEntryThatStartsTheHubOutOfSight) {
     };
     for (const Case& c : {Case{"with-status-area", true, ""}, Case{"without", false, "Iconic"}}) {
         SCOPED_TRACE(c.name);
+        newTicker();
         const int loadsBefore = hub.eventCount("loaded");
         const int shownBefore = hub.eventCount("notify-shown");
-        NotificationService service(dir.path() / c.name);
         fs::create_directories(dir.path() / c.name);
+        NotificationService service(dir.path() / c.name);
         ASSERT_TRUE(service.ready());
         std::optional<StatusArea> area;
         if (c.statusArea) {

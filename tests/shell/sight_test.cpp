@@ -147,6 +147,8 @@ TEST(StartAtLogin, AWindowHiddenAtLoginComesToTheTaskbarWhenTheStatusAreaGoes) {
 
 TEST(StartAtLogin, ANormalStartIsUnchanged) {
     LaunchedApp launched(false);
+    // Out of sight or not, the hub's own timers keep their rate: it counts on them.
+    EXPECT_TRUE(launched.web().configuration.timersRunOutOfSight);
     EXPECT_EQ(launched.platform.recorder.startingWith("window.makeKeyAndOrderFront").size(), 1u);
     launched.platform.statusItem->reportHosts(false);
     launched.platform.advance(10s);
