@@ -40,6 +40,16 @@ int GtkApp::run() {
     // The command words are not GApplication's business: hand it the program name only.
     char program[] = "quovan-hub";
     char* argv[] = {program, nullptr};
+    // A login entry's start while the app already runs (started by hand first) must not bring
+    // its window forward, as a second launch would: it ends at once.
+    if (startedAtLogin_) {
+        GErrorPtr error;
+        if (g_application_register(G_APPLICATION(app_.get()), nullptr, error.out()) &&
+            g_application_get_is_remote(G_APPLICATION(app_.get()))) {
+            for (guint id : sources) g_source_remove(id);
+            return 0;
+        }
+    }
     const int status = g_application_run(G_APPLICATION(app_.get()), 1, argv);
     for (guint id : sources) g_source_remove(id);
     return status;

@@ -45,6 +45,8 @@ class GtkApp final : public platform::Application {
     void attachWindow(GtkWindowImpl* window);
     void detachWindow(GtkWindowImpl* window);
     void quit();
+    // Started by the login entry: where the app already runs, this start only ends.
+    void setStartedAtLogin(bool atLogin) { startedAtLogin_ = atLogin; }
 
   private:
     static void onActivate(GApplication* app, gpointer self);
@@ -56,6 +58,7 @@ class GtkApp final : public platform::Application {
     GObjectPtr<GtkApplication> app_;
     platform::ApplicationDelegate* delegate_ = nullptr;
     bool launched_ = false;
+    bool startedAtLogin_ = false;
     GtkWindowImpl* window_ = nullptr;
     GObjectPtr<GMenu> menuModel_;
     struct MenuEntry {

@@ -67,6 +67,7 @@ class GtkOneShot final : public platform::Timer {
 GtkPlatform::GtkPlatform(BackendOptions options) : options_(std::move(options)) {
     g_set_prgname(kProgramName);  // the window class, matched by StartupWMClass
     g_set_application_name("Quovan Hub");
+    app_.setStartedAtLogin(options_.startedAtLogin);
 }
 
 GtkPlatform::~GtkPlatform() = default;

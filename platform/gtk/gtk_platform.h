@@ -26,7 +26,8 @@ struct BackendOptions {
     // Variables the app was given with other values than this process now holds (none: not set):
     // programs the app opens get them as given.
     std::vector<std::pair<std::string, std::optional<std::string>>> givenVariables;
-    double panelWidth = 0;  // the narrow panel's (a saved frame that is the panel)
+    double panelWidth = 0;        // the narrow panel's (a saved frame that is the panel)
+    bool startedAtLogin = false;  // by the login entry
 };
 
 class GtkPlatform final : public platform::Platform {

@@ -56,6 +56,7 @@ extern "C" __attribute__((visibility("default"))) int quovan_desktop_main(
     options.openLog = c->openLog != nullptr ? c->openLog : "";
     options.mockCaptureDevices = c->mockCaptureDevices != 0;
     options.panelWidth = c->panelWidth;
+    options.startedAtLogin = c->startedAtLogin != 0;
     options.iconThemePath = iconThemePath();
     // The executable decided it, and set up the environment for it while that was still safe:
     // this module changes no variable, since WebKit's threads run as soon as it is loaded.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <iostream>
@@ -311,31 +312,61 @@ TEST_F(SightTest, StartAtLoginWritesTheEntryThatStartsTheHubOutOfSight) {
         }
         EXPECT_TRUE(findWindows().empty()) << "a window in sight at login";
         expectCounting(atLogin.pid(), c.name + " at login");
+        // Started from the entry again while it runs: that start ends and shows nothing.
+        Background again(exec[0], {exec[1]}, appEnvironment(home, tickerUrl()),
+                         home / (c.name + "-again.out"));
+        EXPECT_EQ(again.waitExit(20s), 0);
+        std::this_thread::sleep_for(1s);
         EXPECT_TRUE(findWindows().empty());
 
-        // The first click shows the page already drawn: the very first picture of the window
-        // has the page's colour, not a blank view.
+        // The first click shows the page already drawn: from the moment the window maps, every
+        // picture in which GTK has drawn the window (its header bar is there) holds the page's
+        // colour, never a blank view first.
         clickStatusItem(atLogin.pid());
         ASSERT_TRUE(waitUntil([&] { return !findWindows().empty(); }, 10s, 20ms));
-        const fs::path shot = dir.path() / (c.name + "-first.png");
-        run("/usr/bin/import", {"-window", "root", shot.string()});
-        screenshot("at-login-first-click-" + c.name + ".png");
-        const auto image = readImage(shot);
-        const auto frame = geometryOf(findWindows().front());
-        ASSERT_TRUE(image && frame);
-        int green = 0, total = 0;
-        for (int y = frame->y + frame->height / 4; y < frame->y + frame->height * 3 / 4; y += 8) {
-            for (int x = frame->x + frame->width / 4; x < frame->x + frame->width * 3 / 4; x += 8) {
-                if (x < 0 || y < 0 || x >= image->width || y >= image->height) continue;
-                const auto* p = image->at(x, y);
-                ++total;
-                if (std::abs(p[0] - 0) < 24 && std::abs(p[1] - 160) < 24 &&
-                    std::abs(p[2] - 80) < 24)
-                    ++green;
+        const std::string shown = findWindows().front();
+        int pictures = 0, blank = 0;
+        bool page = false;
+        const auto until = std::chrono::steady_clock::now() + 10s;
+        while (!page && std::chrono::steady_clock::now() < until) {
+            const auto before = geometryOf(shown);
+            const fs::path shot = dir.path() / (c.name + "-" + std::to_string(pictures) + ".png");
+            run("/usr/bin/import", {"-window", "root", shot.string()});
+            const auto after = geometryOf(shown);
+            const auto image = readImage(shot);
+            if (!image || !before || !after || before->width != after->width ||
+                before->height != after->height || before->x != after->x) {
+                continue;  // moving or resizing while the picture was taken
+            }
+            ++pictures;
+            const Geometry& f = *after;
+            const auto* header = image->at(std::clamp(f.x + f.width / 3, 0, image->width - 1),
+                                           std::clamp(f.y + 6, 0, image->height - 1));
+            if (header[0] < 150 || header[1] < 150 || header[2] < 150) continue;  // not drawn yet
+            int green = 0, total = 0;
+            for (int y = f.y + f.height / 4; y < f.y + f.height * 3 / 4; y += 8) {
+                for (int x = f.x + f.width / 4; x < f.x + f.width * 3 / 4; x += 8) {
+                    if (x < 0 || y < 0 || x >= image->width || y >= image->height) continue;
+                    const auto* p = image->at(x, y);
+                    ++total;
+                    green += std::abs(p[0] - 0) < 24 && std::abs(p[1] - 160) < 24 &&
+                             std::abs(p[2] - 80) < 24;
+                }
+            }
+            page = total > 0 && green > total * 9 / 10;
+            if (!page) {
+                ++blank;
+                fs::copy_file(shot,
+                              fs::path(QUOVAN_SOURCE_DIR) / "artifacts" /
+                                  ("at-login-blank-" + c.name + ".png"),
+                              fs::copy_options::overwrite_existing);
             }
         }
-        EXPECT_GT(total, 0);
-        EXPECT_GT(green, total * 9 / 10) << green << " of " << total << " points are the page's";
+        screenshot("at-login-first-click-" + c.name + ".png");
+        std::cout << "[measured] " << c.name << ": " << pictures << " pictures until the page, "
+                  << blank << " drawn without it\n";
+        EXPECT_TRUE(page) << "the page never showed";
+        EXPECT_EQ(blank, 0) << "the window showed without its page first";
         EXPECT_EQ(atLogin.stop(SIGTERM), 0);
     }
 }
