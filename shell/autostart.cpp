@@ -1,8 +1,7 @@
 #include "shell/autostart.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
