@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "launch/desktop_environment.h"
+#include "launch/dispatch.h"
+#include "launch/login_start.h"
 #include "platform/desktop_entry.h"
 
 namespace quovan {
@@ -72,6 +74,7 @@ int startDesktop(const Settings& settings, const TestHooks& hooks, int argc, cha
     }
     c.givenVariables = given.data();
     c.givenVariableCount = static_cast<int>(given.size());
+    c.startedAtLogin = startedAtLogin(commandArguments(argc, argv)) ? 1 : 0;
     const int status = entry(&c, argc, argv);
     if (status == DESKTOP_NO_DISPLAY) {
         putLine(io.err,

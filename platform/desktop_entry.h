@@ -5,7 +5,7 @@
 
 extern "C" {
 
-#define QUOVAN_DESKTOP_ABI 3
+#define QUOVAN_DESKTOP_ABI 4
 #define QUOVAN_DESKTOP_ENTRY "quovan_desktop_main"
 
 // A variable as the app was given it (value null: it was not set).
@@ -34,6 +34,8 @@ struct QuovanDesktopSettings {
     // opens get them back as given.
     const struct QuovanGivenVariable* givenVariables;
     int givenVariableCount;
+    // 1: started by the login entry (its argument first), so the window starts out of sight.
+    int startedAtLogin;
 };
 
 // What the module answers when no display can be opened; the executable says so on stderr.

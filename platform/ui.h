@@ -99,6 +99,8 @@ class Window {
     virtual void setCollectionBehavior(unsigned behavior) = 0;
     virtual void addTitlebarAccessory(TitlebarAccessory& accessory) = 0;
     virtual void makeKeyAndOrderFront() = 0;
+    // Takes the window out of sight, keeping it; makeKeyAndOrderFront brings it back.
+    virtual void orderOut() = 0;
     virtual bool isVisible() const = 0;
     virtual bool isKeyWindow() const = 0;
 
@@ -109,6 +111,7 @@ class Window {
 
     virtual void performWindowDrag(const PressEvent& event) = 0;
     virtual void performZoom() = 0;
+    // Minimizes the window; one out of sight, or not shown yet, goes straight to the taskbar.
     virtual void performMiniaturize() = 0;
     virtual bool respondsToZoomFill() const = 0;
     virtual void performZoomFill() = 0;
@@ -139,6 +142,9 @@ class StatusItem {
   public:
     virtual ~StatusItem() = default;
     virtual StatusButton* button() = 0;  // may be absent
+    // `changed` hears whether the desktop has a status area that shows the item: once that is
+    // known, and again whenever it changes (status areas come and go while the app runs).
+    virtual void observeHosts(std::function<void(bool shown)> changed) = 0;
 };
 
 // Modifier masks of menu key equivalents. Command is the platform's main shortcut modifier
@@ -158,6 +164,9 @@ struct MenuItem {
     // (the application, the focused page element or the key window).
     std::function<void()> target;
     std::shared_ptr<Menu> submenu;
+    // Set for an item with a check mark: whether it is checked (Application::setMenuItemState
+    // changes it later).
+    std::optional<bool> state;
 };
 
 struct Menu {
@@ -170,6 +179,9 @@ class ApplicationDelegate {
     virtual ~ApplicationDelegate() = default;
     virtual void applicationDidFinishLaunching() = 0;
     virtual bool applicationShouldHandleReopen(bool hasVisibleWindows) = 0;
+    // The user closed or hid the window (its close button, Close, Hide): the delegate decides
+    // how it goes out of sight.
+    virtual void windowShouldClose() = 0;
 };
 
 class Application {
@@ -182,6 +194,8 @@ class Application {
     virtual void activateIgnoringOtherApps(bool ignore) = 0;
     virtual bool isActive() const = 0;
     virtual void setMainMenu(const Menu& menu) = 0;
+    // Checks or unchecks the main menu's item of that action.
+    virtual void setMenuItemState(const std::string& action, bool on) = 0;
     // The launcher (dock) icon's badge; nothing removes it.
     virtual void setDockBadgeLabel(const std::optional<std::string>& label) = 0;
 };
@@ -230,6 +244,10 @@ class Platform {
     // Hands a URL to the system's default application for its scheme.
     virtual void openUrl(const std::string& url) = 0;
     virtual std::optional<std::string> downloadsDirectory() const = 0;
+    // The user's folder of settings files (on Linux $XDG_CONFIG_HOME, else ~/.config).
+    virtual std::optional<std::string> configDirectory() const = 0;
+    // The running program's own file, as a login entry starts it again.
+    virtual std::optional<std::string> executablePath() const = 0;
     // A clock that only moves forward, for spacing decisions in time.
     virtual std::chrono::steady_clock::time_point now() const = 0;
 };

@@ -170,6 +170,9 @@ struct WebViewConfiguration {
     std::vector<std::string> notificationOrigins;
     // Text fields mark misspelled words, in the languages of the user's locale.
     bool checksSpelling = false;
+    // The page's timers keep their rate while the view is out of sight (hidden, minimized): the
+    // engine would otherwise slow them down there.
+    bool timersRunOutOfSight = false;
 };
 
 class WebView {

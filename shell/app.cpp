@@ -22,10 +22,11 @@ constexpr double kUnreadInterval = 5;
 
 }  // namespace
 
-App::App(const Settings& settings, platform::Platform& platform)
+App::App(const Settings& settings, platform::Platform& platform, LaunchOptions options)
     : strips(platform),
       settings_(settings),
       platform_(platform),
+      options_(options),
       pageState_(settings, platform),
       self_(std::make_shared<App*>(this)) {}
 
@@ -46,6 +47,8 @@ void App::applicationDidFinishLaunching() {
     configuration.scriptMessageHandler = this;
     configuration.notificationOrigins = web::notificationOrigins(settings_);
     configuration.checksSpelling = true;  // as text fields do in the platform's own browser
+    // The hub counts its unread messages on timers of its own, and the app lives out of sight.
+    configuration.timersRunOutOfSight = true;
     web = platform_.makeWebView(platform::Rect{}, configuration);
     web->setCustomUserAgent(settings_.USER_AGENT);
     web->setNavigationDelegate(this);
@@ -87,8 +90,18 @@ void App::applicationDidFinishLaunching() {
 
     buildMenu();
     web->loadRequest(platform::UrlRequest{settings_.HUB.text, 0, 60});
-    window->makeKeyAndOrderFront();
-    platform_.application().activateIgnoringOtherApps(true);
+    // Whether the status area shows the item decides how the window goes out of sight; a start
+    // at login waits for it (briefly: the platform tells at once where it can).
+    status->observeHosts([self = std::weak_ptr<App*>(self_)](bool shown) {
+        if (auto app = self.lock()) (*app)->statusHostsChanged(shown);
+    });
+    const StartShow start = startShowFor(options_.atLogin, itemShown_);
+    if (start == StartShow::front) {
+        window->makeKeyAndOrderFront();
+        platform_.application().activateIgnoringOtherApps(true);
+    } else {
+        startOutOfSight(start);
+    }
 
     // The timer must not keep the App alive: its block holds the App weakly.
     unreadTimer = platform_.scheduleRepeatingTimer(kUnreadInterval, weakAction(&App::readUnread));

@@ -12,6 +12,7 @@
 #include "launch/settings.h"
 #include "platform/ui.h"
 #include "platform/web.h"
+#include "shell/out_of_sight.h"
 #include "strips/title_strips.h"
 #include "web/page_state.h"
 
@@ -22,12 +23,21 @@ inline constexpr const char* kCollapseTitle = "Collapse";
 inline constexpr const char* kExpandTitle = "Expand";
 inline constexpr const char* kCollapseToolTip = "Collapse to a narrow panel (Ctrl+Shift+K)";
 
+// How this run of the desktop face was started.
+struct LaunchOptions {
+    bool atLogin = false;  // by the login entry: the window starts out of sight
+};
+
+// The menu item "Start at Login" and its action.
+inline constexpr const char* kStartAtLoginTitle = "Start at Login";
+inline constexpr const char* kStartAtLoginAction = "toggleStartAtLogin";
+
 class App : public platform::ApplicationDelegate,
             public platform::NavigationDelegate,
             public platform::UIDelegate,
             public platform::ScriptMessageHandler {
   public:
-    App(const Settings& settings, platform::Platform& platform);
+    App(const Settings& settings, platform::Platform& platform, LaunchOptions options = {});
     ~App() override;
     App(const App&) = delete;
     App& operator=(const App&) = delete;
@@ -35,12 +45,16 @@ class App : public platform::ApplicationDelegate,
     // Application (shell/app.cpp)
     void applicationDidFinishLaunching() override;
     bool applicationShouldHandleReopen(bool hasVisibleWindows) override;
+    // Hides the window where the status area shows the item, else minimizes it (shell/sight.cpp).
+    void windowShouldClose() override;
 
     // Actions
     void reloadPage();
     void goBack();
     void statusClicked();
     void toggleCollapse();  // shell/panel.cpp
+    // Writes or removes the login entry (shell/sight.cpp).
+    void toggleStartAtLogin();
 
     void buildMenu();   // shell/menu.cpp
     void readUnread();  // shell/unread.cpp
@@ -87,11 +101,26 @@ class App : public platform::ApplicationDelegate,
   private:
     // The window (or the panel, as it is) in front, and the app active.
     void bringForward();
+    // What the status area shows, as the platform reports it (shell/sight.cpp).
+    void statusHostsChanged(bool shown);
+    // A start out of sight, once it is known how (or the wait for the status area is over).
+    void startOutOfSight(StartShow how);
+    void finishStartWithoutHosts();
+    // The login entry's file, where the platform knows the settings folder.
+    std::optional<std::string> loginEntryPath() const;
     // An action for a button, menu item or timer: it does nothing once the App is gone.
     std::function<void()> weakAction(void (App::*action)()) const;
 
     const Settings& settings_;
     platform::Platform& platform_;
+    const LaunchOptions options_;
+    // Whether a status area shows the item; empty until the platform knows.
+    std::optional<bool> itemShown_;
+    // A start out of sight that waits to learn the status area, and its limit.
+    bool startPending_ = false;
+    std::unique_ptr<platform::Timer> startLimit_;
+    // The app hid the window (it may have to come to the taskbar when the status area goes).
+    bool hidden_ = false;
     std::unique_ptr<platform::TitlebarAccessory> accessory_;
     // Download destinations handed out and not yet ended: never handed out twice.
     std::set<std::string> reservedDownloads_;

@@ -1,6 +1,7 @@
 #include <memory>
 
 #include "shell/app.h"
+#include "shell/autostart.h"
 
 namespace quovan {
 
@@ -35,7 +36,14 @@ MenuItem holder(std::string submenuTitle, std::vector<MenuItem> items) {
 
 void App::buildMenu() {
     Menu main;
+    // Start at Login: checked while the login entry is there; no shortcut.
+    MenuItem atLogin = item(kStartAtLoginTitle, kStartAtLoginAction, "");
+    atLogin.target = weakAction(&App::toggleStartAtLogin);
+    const auto entry = loginEntryPath();
+    atLogin.state = entry && autostart::isEnabled(*entry);
     main.items.push_back(holder("", {
+                                        std::move(atLogin),
+                                        separator(),
                                         item("Hide Quovan Hub", "hide:", "h"),
                                         separator(),
                                         item("Quit Quovan Hub", "terminate:", "q"),

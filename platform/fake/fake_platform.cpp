@@ -221,7 +221,14 @@ void FakeWindow::addTitlebarAccessory(TitlebarAccessory&) {
 void FakeWindow::makeKeyAndOrderFront() {
     visible = true;
     key = true;
+    miniaturized = false;
     platform_.recorder.add("window.makeKeyAndOrderFront()");
+}
+
+void FakeWindow::orderOut() {
+    visible = false;
+    key = false;
+    platform_.recorder.add("window.orderOut()");
 }
 
 bool FakeWindow::isVisible() const {
@@ -266,6 +273,9 @@ void FakeWindow::performZoom() {
 }
 
 void FakeWindow::performMiniaturize() {
+    visible = false;
+    key = false;
+    miniaturized = true;
     platform_.recorder.add("window.performMiniaturize()");
 }
 
@@ -390,6 +400,15 @@ StatusButton* FakeStatusItem::button() {
     return button_.get();
 }
 
+void FakeStatusItem::observeHosts(std::function<void(bool)> changed) {
+    hostsChanged_ = std::move(changed);
+    platform_.recorder.add("statusItem.observeHosts()");
+}
+
+void FakeStatusItem::reportHosts(bool shown) const {
+    if (hostsChanged_) hostsChanged_(shown);
+}
+
 // Application
 
 void FakeApplication::setDelegate(ApplicationDelegate* d) {
@@ -420,6 +439,11 @@ bool FakeApplication::isActive() const {
 void FakeApplication::setMainMenu(const Menu& menu) {
     mainMenu = menu;
     recorder_.add("app.setMainMenu(" + std::to_string(menu.items.size()) + " items)");
+}
+
+void FakeApplication::setMenuItemState(const std::string& action, bool on) {
+    menuItemStates[action] = on;
+    recorder_.add("app.setMenuItemState(" + action + ", " + flag(on) + ")");
 }
 
 void FakeApplication::setDockBadgeLabel(const std::optional<std::string>& label) {
@@ -531,6 +555,16 @@ std::optional<std::string> FakePlatform::userDefaultString(const std::string& ke
 void FakePlatform::openUrl(const std::string& url) {
     openedUrls.push_back(url);
     recorder.add("openUrl(" + quote(url) + ")");
+}
+
+std::optional<std::string> FakePlatform::configDirectory() const {
+    recorder.add("? configDirectory -> " + optionalText(config));
+    return config;
+}
+
+std::optional<std::string> FakePlatform::executablePath() const {
+    recorder.add("? executablePath -> " + optionalText(executable));
+    return executable;
 }
 
 std::optional<std::string> FakePlatform::downloadsDirectory() const {

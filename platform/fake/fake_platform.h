@@ -105,6 +105,7 @@ class FakeWindow : public Window {
     void setCollectionBehavior(unsigned behavior) override;
     void addTitlebarAccessory(TitlebarAccessory& accessory) override;
     void makeKeyAndOrderFront() override;
+    void orderOut() override;
     bool isVisible() const override;
     bool isKeyWindow() const override;
     Rect frame() const override;
@@ -129,7 +130,8 @@ class FakeWindow : public Window {
     WindowLevel level = WindowLevel::normal;
     bool visible = false;
     bool key = false;
-    bool zoomFill = false;  // what respondsToZoomFill answers
+    bool miniaturized = false;  // in the taskbar until makeKeyAndOrderFront
+    bool zoomFill = false;      // what respondsToZoomFill answers
     std::optional<Screen> onScreen;
     struct OpenPanel {
         OpenPanelOptions options;
@@ -200,11 +202,15 @@ class FakeStatusItem : public StatusItem {
     FakeStatusItem(FakePlatform& platform, bool withButton);
     ~FakeStatusItem() override;
     StatusButton* button() override;
+    void observeHosts(std::function<void(bool)> changed) override;
     FakeStatusButton* fakeButton() { return button_.get(); }
+    // What the platform would tell: whether a status area shows the item now.
+    void reportHosts(bool shown) const;
 
   private:
     FakePlatform& platform_;
     std::unique_ptr<FakeStatusButton> button_;
+    std::function<void(bool)> hostsChanged_;
 };
 
 class FakeApplication : public Application {
@@ -216,12 +222,14 @@ class FakeApplication : public Application {
     void activateIgnoringOtherApps(bool ignore) override;
     bool isActive() const override;
     void setMainMenu(const Menu& menu) override;
+    void setMenuItemState(const std::string& action, bool on) override;
     void setDockBadgeLabel(const std::optional<std::string>& label) override;
 
     // Test side
     ApplicationDelegate* delegate = nullptr;
     bool active = false;
     std::optional<Menu> mainMenu;
+    std::map<std::string, bool> menuItemStates;  // set by setMenuItemState, by action
     std::optional<std::string> dockBadge;
 
   private:
@@ -249,6 +257,8 @@ class FakePlatform : public Platform {
     std::optional<std::string> userDefaultString(const std::string& key) const override;
     void openUrl(const std::string& url) override;
     std::optional<std::string> downloadsDirectory() const override;
+    std::optional<std::string> configDirectory() const override;
+    std::optional<std::string> executablePath() const override;
     std::chrono::steady_clock::time_point now() const override;
 
     // Test side: the settings of the platform...
@@ -257,6 +267,8 @@ class FakePlatform : public Platform {
     std::optional<Screen> main;
     std::map<std::string, std::string> userDefaults;
     std::optional<std::string> downloads;
+    std::optional<std::string> config;  // what configDirectory answers
+    std::optional<std::string> executable = std::string("/usr/bin/quovan-hub");
     bool statusItemsHaveButtons = true;
     bool hasSymbolImages = true;  // what setImage answers
     // A newly made window takes this screen, and this frame once centred.

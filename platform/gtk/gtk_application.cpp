@@ -40,6 +40,16 @@ int GtkApp::run() {
     // The command words are not GApplication's business: hand it the program name only.
     char program[] = "quovan-hub";
     char* argv[] = {program, nullptr};
+    // A login entry's start while the app already runs (started by hand first) must not bring
+    // its window forward, as a second launch would: it ends at once.
+    if (startedAtLogin_) {
+        GErrorPtr error;
+        if (g_application_register(G_APPLICATION(app_.get()), nullptr, error.out()) &&
+            g_application_get_is_remote(G_APPLICATION(app_.get()))) {
+            for (guint id : sources) g_source_remove(id);
+            return 0;
+        }
+    }
     const int status = g_application_run(G_APPLICATION(app_.get()), 1, argv);
     for (guint id : sources) g_source_remove(id);
     return status;
@@ -131,7 +141,11 @@ void GtkApp::addMenuItems(const platform::Menu& menu, GMenu* into) {
         }
         const std::string name = actionNameFor(item.action);
         menuEntries_.push_back(std::make_unique<MenuEntry>(MenuEntry{this, item}));
-        GObjectPtr<GSimpleAction> action(g_simple_action_new(name.c_str(), nullptr));
+        // An item with a check mark is a stateful action: GTK draws the mark from its state.
+        GObjectPtr<GSimpleAction> action(
+            item.state ? g_simple_action_new_stateful(name.c_str(), nullptr,
+                                                      g_variant_new_boolean(*item.state))
+                       : g_simple_action_new(name.c_str(), nullptr));
         g_signal_connect(action.get(), "activate", G_CALLBACK(onMenuAction),
                          menuEntries_.back().get());
         menuActions_.push_back(std::move(action));
@@ -164,13 +178,23 @@ void GtkApp::perform(const platform::MenuItem& item) {
     }
     if (window_ == nullptr) return;
     if (action == "hide:") {
-        window_->hide();
+        window_->close();  // one window: hiding the app is closing it
     } else if (action == "performMiniaturize:") {
         window_->performMiniaturize();
     } else if (action == "performClose:") {
         window_->close();
     } else if (auto command = editingCommandFor(action)) {
         if (GtkWebViewImpl* web = window_->content()) web->executeEditingCommand(*command);
+    }
+}
+
+void GtkApp::setMenuItemState(const std::string& action, bool on) {
+    const std::string name = actionNameFor(action);
+    for (const auto& entry : menuActions_) {
+        if (name != g_action_get_name(G_ACTION(entry.get()))) continue;
+        if (g_action_get_state_type(G_ACTION(entry.get())) != nullptr) {
+            g_simple_action_set_state(entry.get(), g_variant_new_boolean(on));
+        }
     }
 }
 

@@ -38,13 +38,17 @@ class GtkApp final : public platform::Application {
     void activateIgnoringOtherApps(bool ignore) override;
     bool isActive() const override;
     void setMainMenu(const platform::Menu& menu) override;
+    void setMenuItemState(const std::string& action, bool on) override;
     void setDockBadgeLabel(const std::optional<std::string>& label) override;
 
     GtkApplication* native() const { return app_.get(); }
+    platform::ApplicationDelegate* delegate() const { return delegate_; }
     // The one window registers itself, so that the menu and activation can reach it.
     void attachWindow(GtkWindowImpl* window);
     void detachWindow(GtkWindowImpl* window);
     void quit();
+    // Started by the login entry: where the app already runs, this start only ends.
+    void setStartedAtLogin(bool atLogin) { startedAtLogin_ = atLogin; }
 
   private:
     static void onActivate(GApplication* app, gpointer self);
@@ -56,6 +60,7 @@ class GtkApp final : public platform::Application {
     GObjectPtr<GtkApplication> app_;
     platform::ApplicationDelegate* delegate_ = nullptr;
     bool launched_ = false;
+    bool startedAtLogin_ = false;
     GtkWindowImpl* window_ = nullptr;
     GObjectPtr<GMenu> menuModel_;
     struct MenuEntry {

@@ -67,6 +67,7 @@ class GtkOneShot final : public platform::Timer {
 GtkPlatform::GtkPlatform(BackendOptions options) : options_(std::move(options)) {
     g_set_prgname(kProgramName);  // the window class, matched by StartupWMClass
     g_set_application_name("Quovan Hub");
+    app_.setStartedAtLogin(options_.startedAtLogin);
 }
 
 GtkPlatform::~GtkPlatform() = default;
@@ -169,6 +170,21 @@ std::optional<std::string> GtkPlatform::downloadsDirectory() const {
     const char* home = g_get_home_dir();
     if (home == nullptr || *home == '\0') return std::nullopt;
     gchar* path = g_build_filename(home, "Downloads", nullptr);
+    std::string out = path;
+    g_free(path);
+    return out;
+}
+
+// GLib reads XDG_CONFIG_HOME, else ~/.config.
+std::optional<std::string> GtkPlatform::configDirectory() const {
+    const char* folder = g_get_user_config_dir();
+    if (folder == nullptr || *folder == '\0') return std::nullopt;
+    return folder;
+}
+
+std::optional<std::string> GtkPlatform::executablePath() const {
+    gchar* path = g_file_read_link("/proc/self/exe", nullptr);
+    if (path == nullptr) return std::nullopt;
     std::string out = path;
     g_free(path);
     return out;

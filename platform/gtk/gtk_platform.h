@@ -26,7 +26,8 @@ struct BackendOptions {
     // Variables the app was given with other values than this process now holds (none: not set):
     // programs the app opens get them as given.
     std::vector<std::pair<std::string, std::optional<std::string>>> givenVariables;
-    double panelWidth = 0;  // the narrow panel's (a saved frame that is the panel)
+    double panelWidth = 0;        // the narrow panel's (a saved frame that is the panel)
+    bool startedAtLogin = false;  // by the login entry
 };
 
 class GtkPlatform final : public platform::Platform {
@@ -53,6 +54,8 @@ class GtkPlatform final : public platform::Platform {
     std::optional<std::string> userDefaultString(const std::string& key) const override;
     void openUrl(const std::string& url) override;
     std::optional<std::string> downloadsDirectory() const override;
+    std::optional<std::string> configDirectory() const override;
+    std::optional<std::string> executablePath() const override;
     std::chrono::steady_clock::time_point now() const override {
         return std::chrono::steady_clock::now();
     }

@@ -67,24 +67,35 @@ GVariant* emptyPixmaps() {
 
 GtkStatusButton::GtkStatusButton(GDBusConnection* connection, std::string iconThemePath)
     : connection_(GObjectPtr<GDBusConnection>::retain(connection)),
-      iconThemePath_(std::move(iconThemePath)) {
+      iconThemePath_(std::move(iconThemePath)),
+      cancellable_(g_cancellable_new()) {
     static std::atomic<int> serial{0};
     busName_ =
         "org.kde.StatusNotifierItem-" + std::to_string(::getpid()) + "-" + std::to_string(++serial);
-    if (!connection_ || interfaceInfo() == nullptr) return;
+    if (!connection_) {
+        hostsShown_ = false;  // no session bus, so no status area
+        return;
+    }
+    if (interfaceInfo() == nullptr) return;
     static const GDBusInterfaceVTable vtable = {onMethodCall, onGetProperty, nullptr, {}};
     registration_ = g_dbus_connection_register_object(
         connection_.get(), kStatusItemPath, interfaceInfo(), &vtable, this, nullptr, nullptr);
     ownership_ = g_bus_own_name_on_connection(connection_.get(), busName_.c_str(),
                                               G_BUS_NAME_OWNER_FLAGS_NONE, nullptr, nullptr,
                                               nullptr, nullptr);
+    // Hosts come and go under one watcher; the bus matches the watcher's name to its owner.
+    hostSignals_ = g_dbus_connection_signal_subscribe(
+        connection_.get(), kWatcher, kWatcher, nullptr, "/StatusNotifierWatcher", nullptr,
+        G_DBUS_SIGNAL_FLAGS_NONE, onHostsSignal, this, nullptr);
     // Exported either way; registered with each watcher that appears (trays come and go).
     watch_ =
         g_bus_watch_name_on_connection(connection_.get(), kWatcher, G_BUS_NAME_WATCHER_FLAGS_NONE,
-                                       onWatcherAppeared, nullptr, this, nullptr);
+                                       onWatcherAppeared, onWatcherVanished, this, nullptr);
 }
 
 GtkStatusButton::~GtkStatusButton() {
+    g_cancellable_cancel(cancellable_.get());
+    if (hostSignals_ != 0) g_dbus_connection_signal_unsubscribe(connection_.get(), hostSignals_);
     if (watch_ != 0) g_bus_unwatch_name(watch_);
     if (ownership_ != 0) g_bus_unown_name(ownership_);
     if (registration_ != 0) g_dbus_connection_unregister_object(connection_.get(), registration_);
@@ -198,6 +209,57 @@ void GtkStatusButton::onWatcherAppeared(GDBusConnection* connection, const gchar
                            "RegisterStatusNotifierItem",
                            g_variant_new("(s)", button->busName_.c_str()), nullptr,
                            G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
+    button->askHosts();
+}
+
+void GtkStatusButton::onWatcherVanished(GDBusConnection*, const gchar*, gpointer self) {
+    static_cast<GtkStatusButton*>(self)->reportHosts(false);
+}
+
+void GtkStatusButton::onHostsSignal(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                                    const gchar* signal, GVariant*, gpointer self) {
+    // One host going says nothing of the others: the watcher's property does.
+    if (g_strcmp0(signal, "StatusNotifierHostRegistered") == 0 ||
+        g_strcmp0(signal, "StatusNotifierHostUnregistered") == 0) {
+        static_cast<GtkStatusButton*>(self)->askHosts();
+    }
+}
+
+void GtkStatusButton::askHosts() {
+    g_dbus_connection_call(
+        connection_.get(), kWatcher, "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties",
+        "Get", g_variant_new("(ss)", kWatcher, "IsStatusNotifierHostRegistered"),
+        G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, -1, cancellable_.get(), onHostsAnswer, this);
+}
+
+void GtkStatusButton::onHostsAnswer(GObject* source, GAsyncResult* result, gpointer self) {
+    GErrorPtr error;
+    GVariant* answer =
+        g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, error.out());
+    if (answer == nullptr) {
+        if (g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;  // gone
+        // A watcher that does not tell: watchers come with the status area that runs them.
+        static_cast<GtkStatusButton*>(self)->reportHosts(true);
+        return;
+    }
+    GVariant* value = nullptr;
+    g_variant_get(answer, "(v)", &value);
+    const bool shown = g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) &&
+                       g_variant_get_boolean(value) != FALSE;
+    g_variant_unref(value);
+    g_variant_unref(answer);
+    static_cast<GtkStatusButton*>(self)->reportHosts(shown);
+}
+
+void GtkStatusButton::reportHosts(bool shown) {
+    if (hostsShown_ == shown) return;
+    hostsShown_ = shown;
+    if (hostsChanged_) hostsChanged_(shown);
+}
+
+void GtkStatusButton::observeHosts(std::function<void(bool)> changed) {
+    hostsChanged_ = std::move(changed);
+    if (hostsShown_ && hostsChanged_) hostsChanged_(*hostsShown_);
 }
 
 }  // namespace quovan::gtk

@@ -7,6 +7,7 @@
 #include <gio/gio.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/gtk/gobject_ptr.h"
@@ -32,6 +33,8 @@ class GtkStatusButton final : public platform::StatusButton {
     void setAvailability(bool available, const std::string& note) override;
 
     const std::string& busName() const { return busName_; }
+    // Whether a status area (a StatusNotifierHost, through the watcher) shows items.
+    void observeHosts(std::function<void(bool)> changed);
 
   private:
     static void onMethodCall(GDBusConnection*, const gchar*, const gchar*, const gchar*,
@@ -40,6 +43,13 @@ class GtkStatusButton final : public platform::StatusButton {
     static GVariant* onGetProperty(GDBusConnection*, const gchar*, const gchar*, const gchar*,
                                    const gchar* property, GError**, gpointer self);
     static void onWatcherAppeared(GDBusConnection*, const gchar*, const gchar*, gpointer self);
+    static void onWatcherVanished(GDBusConnection*, const gchar*, gpointer self);
+    static void onHostsSignal(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                              const gchar*, GVariant*, gpointer self);
+    static void onHostsAnswer(GObject* source, GAsyncResult* result, gpointer self);
+    // Asks the watcher whether a host is registered now.
+    void askHosts();
+    void reportHosts(bool shown);
     void emit(const char* signal, GVariant* parameters);
     std::string itemTitle() const;
     // The icon in the tray: the app's own, or its offline look while the hub is unavailable.
@@ -58,6 +68,11 @@ class GtkStatusButton final : public platform::StatusButton {
     guint registration_ = 0;
     guint ownership_ = 0;
     guint watch_ = 0;
+    guint hostSignals_ = 0;
+    // Ends the questions still out when the button goes.
+    GObjectPtr<GCancellable> cancellable_;
+    std::function<void(bool)> hostsChanged_;
+    std::optional<bool> hostsShown_;
 };
 
 class GtkStatusItem final : public platform::StatusItem {
@@ -65,6 +80,9 @@ class GtkStatusItem final : public platform::StatusItem {
     GtkStatusItem(GDBusConnection* connection, std::string iconThemePath)
         : button_(connection, std::move(iconThemePath)) {}
     platform::StatusButton* button() override { return &button_; }
+    void observeHosts(std::function<void(bool)> changed) override {
+        button_.observeHosts(std::move(changed));
+    }
 
   private:
     GtkStatusButton button_;

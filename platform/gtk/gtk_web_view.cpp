@@ -37,6 +37,18 @@ LocaleVariables localeVariables() {
     return {variable("LANGUAGE"), variable("LC_ALL"), variable("LC_MESSAGES"), variable("LANG")};
 }
 
+// Switches one of the engine's features by its name; one this WebKit does not know is left alone.
+void setFeature(WebKitSettings* settings, const char* identifier, bool enabled) {
+    WebKitFeatureList* features = webkit_settings_get_all_features();
+    for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+        WebKitFeature* feature = webkit_feature_list_get(features, i);
+        if (g_strcmp0(webkit_feature_get_identifier(feature), identifier) == 0) {
+            webkit_settings_set_feature_enabled(settings, feature, enabled);
+        }
+    }
+    webkit_feature_list_unref(features);
+}
+
 }  // namespace
 
 GtkWebViewImpl::GtkWebViewImpl(const platform::WebViewConfiguration& configuration,
@@ -56,6 +68,12 @@ GtkWebViewImpl::GtkWebViewImpl(const platform::WebViewConfiguration& configurati
     }
     if (choices.mockCaptureDevices)
         webkit_settings_set_enable_mock_capture_devices(settings.get(), TRUE);
+    // A hidden or minimized view counts as a hidden page, whose timers WebKit aligns to longer
+    // intervals (measured on 2.50: a 1-second timer fired 0.69 times a second while minimized).
+    // CSS animations there stay suspended: nobody sees them.
+    if (configuration.timersRunOutOfSight) {
+        setFeature(settings.get(), "HiddenPageDOMTimerThrottling", false);
+    }
     view_ = GObjectPtr<WebKitWebView>::sink(WEBKIT_WEB_VIEW(
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager",
                      contentManager_.get(), "settings", settings.get(), nullptr)));

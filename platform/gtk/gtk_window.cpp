@@ -536,7 +536,7 @@ void GtkWindowImpl::enterPanel(platform::Rect f) {
     if (monitor == nullptr) monitor = primaryMonitor();
     if (monitor == nullptr) return;
     if (!panel_) {
-        panel_ = std::make_unique<LayerPanel>(app_.native(), title_.c_str(), [this] { hide(); });
+        panel_ = std::make_unique<LayerPanel>(app_.native(), title_.c_str(), [this] { close(); });
         for (const auto& action : actions_) {
             g_action_map_add_action(G_ACTION_MAP(panel_->native()), action.get());
         }
@@ -617,6 +617,18 @@ void GtkWindowImpl::performMiniaturize() {
         return;
     }
     gtk_window_iconify(mainWindow());
+    // Out of sight, or not shown yet: it maps straight into the taskbar (iconified from the
+    // start), where it was, and not in front.
+    if (!shown_) {
+        shown_ = true;
+        showFirstTime();
+    } else if (!gtk_widget_get_visible(window_)) {
+        if (hiddenFrame_) {
+            mapAt(*std::exchange(hiddenFrame_, std::nullopt), true, false);
+        } else {
+            gtk_widget_show(window_);
+        }
+    }
 }
 
 bool GtkWindowImpl::respondsToZoomFill() const {
@@ -641,11 +653,15 @@ void GtkWindowImpl::hide() {
 }
 
 void GtkWindowImpl::close() {
-    gtk_window_close(native());  // goes through delete-event, which hides
+    if (platform::ApplicationDelegate* delegate = app_.delegate()) {
+        delegate->windowShouldClose();
+    } else {
+        hide();
+    }
 }
 
 gboolean GtkWindowImpl::onDelete(GtkWidget*, GdkEvent*, gpointer self) {
-    static_cast<GtkWindowImpl*>(self)->hide();
+    static_cast<GtkWindowImpl*>(self)->close();
     return TRUE;
 }
 

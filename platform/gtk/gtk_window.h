@@ -42,6 +42,7 @@ class GtkWindowImpl final : public platform::Window {
     void setCollectionBehavior(unsigned behavior) override;
     void addTitlebarAccessory(platform::TitlebarAccessory& accessory) override;
     void makeKeyAndOrderFront() override;
+    void orderOut() override { hide(); }
     bool isVisible() const override;
     bool isKeyWindow() const override;
 
@@ -72,6 +73,7 @@ class GtkWindowImpl final : public platform::Window {
     void addAction(GAction* action);
     void removeAction(const char* name);
     void hide();
+    // Closing (the close button, Close, Hide): the app decides how the window goes out of sight.
     void close();
     // Writes the frame under the autosave name now (the app is quitting).
     void saveFrame();

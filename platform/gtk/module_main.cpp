@@ -56,6 +56,7 @@ extern "C" __attribute__((visibility("default"))) int quovan_desktop_main(
     options.openLog = c->openLog != nullptr ? c->openLog : "";
     options.mockCaptureDevices = c->mockCaptureDevices != 0;
     options.panelWidth = c->panelWidth;
+    options.startedAtLogin = c->startedAtLogin != 0;
     options.iconThemePath = iconThemePath();
     // The executable decided it, and set up the environment for it while that was still safe:
     // this module changes no variable, since WebKit's threads run as soon as it is loaded.
@@ -78,7 +79,9 @@ extern "C" __attribute__((visibility("default"))) int quovan_desktop_main(
     int status = 0;
     {
         // The App goes before the platform that made its objects.
-        auto app = std::make_unique<quovan::App>(settings, platform);
+        quovan::LaunchOptions launch;
+        launch.atLogin = c->startedAtLogin != 0;
+        auto app = std::make_unique<quovan::App>(settings, platform, launch);
         platform.application().setDelegate(app.get());
         platform.application().setActivationPolicyRegular();
         status = platform.application().run();

@@ -62,6 +62,13 @@ class WindowTest : public HubTest {
     const int pageHeight = desktop.pixels(kPageHeight);
     const int panelWidth = desktop.pixels(kPanelWidth);
     std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    // A status area that shows the item, as on a desktop with a tray: closing hides the window,
+    // as these frames after a reopen assume (without one it minimizes: sight_e2e_test; sway
+    // has no minimized state, so there the window would not even go away).
+    Background statusArea{QUOVAN_STATUS_WATCHER,
+                          {(dir.path() / "watcher.jsonl").string(), "--host"},
+                          {},
+                          dir.path() / "watcher.out"};
 
     std::unique_ptr<AppRun> start(const std::string& name = "app") {
         return std::make_unique<AppRun>(home, hub, name, desktop.backendEnvironment());

@@ -43,8 +43,10 @@ TEST(Launch, BuildsEverythingInOrderWithItsValues) {
         "status.setImage(\"bubble.left.and.bubble.right\", \"Quovan Hub\")",
         "status.setImagePosition(7)",
         "status.setAction(set)",
+        "? configDirectory -> none",
         "app.setMainMenu(4 items)",
         "web.loadRequest(\"https://hub.example.com/inbox\", cache=0, timeout=60)",
+        "statusItem.observeHosts()",
         "window.makeKeyAndOrderFront()",
         "app.activateIgnoringOtherApps(true)",
         "scheduleRepeatingTimer(5)",
@@ -76,11 +78,12 @@ TEST(Launch, WithoutAStatusButtonSkipsOnlyItsSteps) {
     app.applicationDidFinishLaunching();
     EXPECT_TRUE(platform.recorder.startingWith("status.").empty());
     const auto commands = platform.recorder.commands();
-    const std::vector<std::string> tail(commands.end() - 6, commands.end());
+    const std::vector<std::string> tail(commands.end() - 7, commands.end());
     EXPECT_EQ(tail, (std::vector<std::string>{
                         "makeStatusItem(-1)",
                         "app.setMainMenu(4 items)",
                         "web.loadRequest(\"https://hub.example.com/inbox\", cache=0, timeout=60)",
+                        "statusItem.observeHosts()",
                         "window.makeKeyAndOrderFront()",
                         "app.activateIgnoringOtherApps(true)",
                         "scheduleRepeatingTimer(5)",

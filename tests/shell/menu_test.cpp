@@ -35,7 +35,8 @@ TEST(MainMenu, HoldsExactlyTheItemsItemByItem) {
 
     const std::vector<std::pair<std::string, std::vector<Row>>> expected = {
         {"",
-         {item("Hide Quovan Hub", "hide:", "h"), separator(),
+         {item("Start at Login", "toggleStartAtLogin", "", kCommandKeyMask, true), separator(),
+          item("Hide Quovan Hub", "hide:", "h"), separator(),
           item("Quit Quovan Hub", "terminate:", "q")}},
         {"Edit",
          {item("Undo", "undo:", "z"), item("Redo", "redo:", "Z"), separator(),

@@ -1,0 +1,85 @@
+// Out of sight: closing the window, starting at login, and the status area coming and going.
+
+#include "shell/app.h"
+#include "shell/autostart.h"
+
+namespace quovan {
+
+namespace {
+
+// How long a start at login waits to learn whether a status area shows the item. The platform
+// answers within a round trip on the session bus; past this the app starts minimized.
+constexpr double kStatusAreaWait = 3;
+
+}  // namespace
+
+void App::windowShouldClose() {
+    if (outOfSightFor(itemShown_) == OutOfSight::hide) {
+        window->orderOut();
+        hidden_ = true;
+    } else {
+        window->performMiniaturize();
+    }
+}
+
+void App::statusHostsChanged(bool shown) {
+    itemShown_ = shown;
+    if (startPending_) {
+        startOutOfSight(startShowFor(true, itemShown_));
+        return;
+    }
+    // The status area went while the window was hidden: nothing would show the app any more.
+    if (!shown && hidden_ && !window->isVisible()) {
+        hidden_ = false;
+        window->performMiniaturize();
+    }
+}
+
+void App::startOutOfSight(StartShow how) {
+    switch (how) {
+        case StartShow::front:
+            break;
+        case StartShow::waiting:
+            startPending_ = true;
+            startLimit_ =
+                platform_.scheduleTimer(kStatusAreaWait, [self = std::weak_ptr<App*>(self_)] {
+                    if (auto app = self.lock()) (*app)->finishStartWithoutHosts();
+                });
+            break;
+        case StartShow::hidden:
+            // Never shown: the status item brings it up the first time.
+            startPending_ = false;
+            startLimit_.reset();
+            hidden_ = true;
+            break;
+        case StartShow::minimized:
+            startPending_ = false;
+            startLimit_.reset();
+            window->performMiniaturize();
+            break;
+    }
+}
+
+void App::finishStartWithoutHosts() {
+    if (startPending_) startOutOfSight(StartShow::minimized);
+}
+
+std::optional<std::string> App::loginEntryPath() const {
+    const auto folder = platform_.configDirectory();
+    if (!folder || folder->empty()) return std::nullopt;
+    return autostart::entryPath(*folder);
+}
+
+void App::toggleStartAtLogin() {
+    const auto path = loginEntryPath();
+    if (!path) return;
+    if (autostart::isEnabled(*path)) {
+        autostart::remove(*path);
+    } else if (const auto program = platform_.executablePath()) {
+        if (const auto text = autostart::entryText(*program)) autostart::write(*path, *text);
+    }
+    // The check mark says what the file now says, whatever failed on the way.
+    platform_.application().setMenuItemState(kStartAtLoginAction, autostart::isEnabled(*path));
+}
+
+}  // namespace quovan

@@ -1,0 +1,375 @@
+// Out of sight, end to end: closing with and without a status area that shows the item, the
+// status area coming and going, "Start at Login" and a start from its entry, and the hub's own
+// timers while the window is hidden, minimized or the panel. The desktop's status area is played
+// by quovan-status-watcher, its notification service by quovan-notification-service.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <thread>
+
+#include "desktop/desktop_support.h"
+
+namespace quovan::test::desktop {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<nlohmann::json> jsonLines(const fs::path& path) {
+    std::vector<nlohmann::json> records;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+        auto record = nlohmann::json::parse(line, nullptr, false);
+        if (record.is_object()) records.push_back(std::move(record));
+    }
+    return records;
+}
+
+// A stand-in for the status area: the watcher, with a host registered or not.
+class StatusArea {
+  public:
+    StatusArea(const fs::path& folder, bool host)
+        : log_(folder / "watcher.jsonl"),
+          process_(QUOVAN_STATUS_WATCHER,
+                   host ? std::vector<std::string>{log_.string(), "--host"}
+                        : std::vector<std::string>{log_.string()},
+                   {}, folder / "watcher.out") {}
+    bool ready() const {
+        return waitUntil([&] { return has("ready"); }, 10s);
+    }
+    bool has(const std::string& key) const {
+        for (const auto& r : jsonLines(log_)) {
+            if (r.contains(key)) return true;
+        }
+        return false;
+    }
+    // How often the app asked whether a host is there.
+    int questions() const {
+        int n = 0;
+        for (const auto& r : jsonLines(log_)) n += r.contains("asked") ? 1 : 0;
+        return n;
+    }
+    void hostComes() { ::kill(process_.pid(), SIGUSR1); }
+    void hostGoes() { ::kill(process_.pid(), SIGUSR2); }
+
+  private:
+    fs::path log_;
+    Background process_;
+};
+
+class NotificationService {
+  public:
+    explicit NotificationService(const fs::path& folder)
+        : log_(folder / "notifications.jsonl"),
+          process_(QUOVAN_NOTIFICATION_SERVICE, {log_.string()}, {}, folder / "service.out") {}
+    bool ready() const {
+        return waitUntil([&] { return count("ready") > 0; }, 10s);
+    }
+    int count(const std::string& key) const {
+        int n = 0;
+        for (const auto& r : jsonLines(log_)) n += r.contains(key) ? 1 : 0;
+        return n;
+    }
+
+  private:
+    fs::path log_;
+    Background process_;
+};
+
+// The window's ICCCM state: "Normal", "Iconic" (minimized), or "" (withdrawn: hidden).
+std::string windowState(const std::string& window) {
+    const auto out = run("/usr/bin/xprop", {"-id", window, "WM_STATE"}).out;
+    for (const char* state : {"Normal", "Iconic"}) {
+        if (out.find(std::string("window state: ") + state) != std::string::npos) return state;
+    }
+    return "";
+}
+
+// The count on the status item ("Quovan Hub 12" → 12; none → 0).
+long statusCount(pid_t app) {
+    const auto title = statusItemProperty(app, "Title").value_or("");
+    const auto space = title.rfind(' ');
+    if (space == std::string::npos) return 0;
+    return std::atol(title.c_str() + space + 1);
+}
+
+class SightTest : public HubTest {
+  protected:
+    std::string tickerUrl() const { return hub.url() + "web/ticker.html"; }
+    // Ticks of an app started from now on only: an earlier one counted from 1 too.
+    void newTicker() { since_ = hub.records().size(); }
+    std::size_t since_ = 0;
+
+    // The page's last tick, and how many ticks said the page was hidden.
+    struct Ticks {
+        long last = 0;
+        int hidden = 0;
+    };
+    Ticks ticks() const {
+        Ticks t;
+        const auto records = hub.records();
+        for (std::size_t i = since_; i < records.size(); ++i) {
+            const auto& r = records[i];
+            const std::string event = r.value("event", "");
+            if (!event.starts_with("tick:")) continue;
+            t.last = std::max(t.last, std::atol(event.c_str() + 5));
+            if (event.ends_with(":hidden")) ++t.hidden;
+        }
+        return t;
+    }
+
+    // Watches the page's timer and the status item's count for a while: the timer must keep its
+    // rate of one tick a second (a throttled page's lags behind) and the count must follow it.
+    // Prints what it measured.
+    void expectCounting(pid_t app, const std::string& what) {
+        const auto start = std::chrono::steady_clock::now();
+        const Ticks before = ticks();
+        std::this_thread::sleep_for(16s);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const Ticks after = ticks();
+        const double rate = double(after.last - before.last) / seconds;
+        std::cout << "[measured] " << what << ": the page's 1-second timer ran at " << rate
+                  << " ticks/s over " << seconds
+                  << " s; ticks seen as hidden: " << (after.hidden - before.hidden) << "\n";
+        // WebKit's throttling of hidden pages slows it to about 0.7; a loaded machine still
+        // makes this.
+        EXPECT_GT(rate, 0.85) << what;
+        EXPECT_TRUE(waitUntil([&] { return statusCount(app) >= before.last + 8; }, 10s))
+            << what << ": the status item's count did not follow (" << statusCount(app) << ")";
+    }
+
+    std::string waitForLoadedWindow(bool visible = true) {
+        std::string window;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                const auto ids = findWindows(visible);
+                if (ids.empty()) return false;
+                window = ids.front();
+                return hub.eventCount("loaded") >= 1;
+            },
+            30s));
+        return window;
+    }
+};
+
+TEST_F(SightTest, WithoutAStatusAreaCloseMinimizesAndTheHubKeepsCounting) {
+    AppRun app(home, tickerUrl());
+    const std::string window = waitForLoadedWindow();
+    ASSERT_FALSE(window.empty());
+    xdotool({"windowactivate", "--sync", window});
+    xdotool({"key", "--clearmodifiers", "ctrl+w"});
+    // Still there for the user: in the taskbar, not gone.
+    EXPECT_TRUE(waitUntil([&] { return windowState(window) == "Iconic"; }, 10s))
+        << "state: " << windowState(window);
+    EXPECT_TRUE(app.process().running());
+    expectCounting(app.process().pid(), "minimized");
+
+    // The status item brings it back as before.
+    clickStatusItem(app.process().pid());
+    EXPECT_TRUE(waitUntil([&] { return windowState(window) == "Normal"; }, 10s));
+    EXPECT_TRUE(waitUntil([&] { return findWindows() == std::vector<std::string>{window}; }, 10s));
+
+    // Collapsed to the panel.
+    xdotool({"windowactivate", "--sync", window});
+    xdotool({"key", "--clearmodifiers", "ctrl+shift+k"});
+    EXPECT_TRUE(waitUntil([&] { return hub.eventCount("collapsed") == 1; }, 10s));
+    expectCounting(app.process().pid(), "the panel");
+    EXPECT_EQ(app.quit(), 0);
+}
+
+TEST_F(SightTest, WithAStatusAreaCloseHidesAndTheHubKeepsCounting) {
+    StatusArea area(dir.path(), true);
+    ASSERT_TRUE(area.ready());
+    AppRun app(home, tickerUrl());
+    const std::string window = waitForLoadedWindow();
+    ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(waitUntil([&] { return area.has("item") && area.questions() > 0; }, 10s));
+    xdotool({"windowactivate", "--sync", window});
+    xdotool({"key", "--clearmodifiers", "ctrl+w"});
+    EXPECT_TRUE(
+        waitUntil([&] { return findWindows().empty() && windowState(window).empty(); }, 10s))
+        << "state: " << windowState(window);
+    expectCounting(app.process().pid(), "hidden");
+
+    // The status area goes: the hidden window comes to the taskbar, where the user sees it.
+    area.hostGoes();
+    EXPECT_TRUE(waitUntil([&] { return windowState(window) == "Iconic"; }, 10s))
+        << "state: " << windowState(window);
+    clickStatusItem(app.process().pid());
+    EXPECT_TRUE(waitUntil([&] { return windowState(window) == "Normal"; }, 10s));
+    // Now closing minimizes, until a status area comes again; then it hides.
+    xdotool({"windowactivate", "--sync", window});
+    xdotool({"key", "--clearmodifiers", "ctrl+w"});
+    EXPECT_TRUE(waitUntil([&] { return windowState(window) == "Iconic"; }, 10s));
+    area.hostComes();
+    clickStatusItem(app.process().pid());
+    EXPECT_TRUE(waitUntil([&] { return windowState(window) == "Normal"; }, 10s));
+    xdotool({"windowactivate", "--sync", window});
+    xdotool({"key", "--clearmodifiers", "ctrl+w"});
+    EXPECT_TRUE(
+        waitUntil([&] { return findWindows().empty() && windowState(window).empty(); }, 10s))
+        << "state: " << windowState(window);
+    EXPECT_EQ(app.quit(), 0);
+}
+
+// The Exec line of an entry, split as a desktop would (our entry quotes nothing here: the build
+// folder's path has no reserved characters).
+std::vector<std::string> execLine(const std::string& entry) {
+    std::istringstream in(entry);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.starts_with("Exec=")) continue;
+        std::istringstream words(line.substr(5));
+        std::vector<std::string> args;
+        for (std::string w; words >> w;) args.push_back(w);
+        return args;
+    }
+    return {};
+}
+
+bool activateAction(const std::string& action) {
+    return run("/usr/bin/gdbus", {"call", "--session", "--dest", "app.quovan.Hub", "--object-path",
+                                  "/app/quovan/Hub/window/1", "--method",
+                                  "org.gtk.Actions.Activate", action, "[]", "{}"})
+               .status == 0;
+}
+
+// Whether the action's check mark is on, as the menu shows it.
+std::string actionState(const std::string& action) {
+    return run("/usr/bin/gdbus",
+               {"call", "--session", "--dest", "app.quovan.Hub", "--object-path",
+                "/app/quovan/Hub/window/1", "--method", "org.gtk.Actions.Describe", action})
+        .out;
+}
+
+TEST_F(SightTest, StartAtLoginWritesTheEntryThatStartsTheHubOutOfSight) {
+    const fs::path entry = home / "config" / "autostart" / "app.quovan.Hub.desktop";
+    std::vector<std::string> exec;
+    {
+        AppRun app(home, tickerUrl());
+        ASSERT_FALSE(waitForLoadedWindow().empty());
+        EXPECT_NE(actionState("toggleStartAtLogin").find("[<false>]"), std::string::npos)
+            << actionState("toggleStartAtLogin");
+        ASSERT_TRUE(activateAction("toggleStartAtLogin"));
+        ASSERT_TRUE(waitUntil([&] { return fs::exists(entry); }, 10s));
+        EXPECT_NE(actionState("toggleStartAtLogin").find("[<true>]"), std::string::npos);
+        const std::string text = readFile(entry);
+        EXPECT_NE(text.find("[Desktop Entry]\nType=Application\n"), std::string::npos) << text;
+        exec = execLine(text);
+        EXPECT_EQ(exec, (std::vector<std::string>{QUOVAN_TEST_EXE, "--at-login"})) << text;
+        // XDG_CONFIG_HOME (home/config here) is where it goes, not ~/.config.
+        EXPECT_FALSE(fs::exists(home / ".config"));
+        // Off again, and on again.
+        ASSERT_TRUE(activateAction("toggleStartAtLogin"));
+        EXPECT_TRUE(waitUntil([&] { return !fs::exists(entry); }, 10s));
+        EXPECT_NE(actionState("toggleStartAtLogin").find("[<false>]"), std::string::npos);
+        ASSERT_TRUE(activateAction("toggleStartAtLogin"));
+        EXPECT_TRUE(waitUntil([&] { return fs::exists(entry); }, 10s));
+        EXPECT_EQ(app.quit(), 0);
+    }
+    ASSERT_EQ(exec.size(), 2u);
+
+    struct Case {
+        std::string name;
+        bool statusArea;
+        std::string state;  // where the window is before the click
+    };
+    for (const Case& c : {Case{"with-status-area", true, ""}, Case{"without", false, "Iconic"}}) {
+        SCOPED_TRACE(c.name);
+        newTicker();
+        const int loadsBefore = hub.eventCount("loaded");
+        const int shownBefore = hub.eventCount("notify-shown");
+        fs::create_directories(dir.path() / c.name);
+        NotificationService service(dir.path() / c.name);
+        ASSERT_TRUE(service.ready());
+        std::optional<StatusArea> area;
+        if (c.statusArea) {
+            area.emplace(dir.path() / c.name, true);
+            ASSERT_TRUE(area->ready());
+        }
+        // Started as the session starts the entry: its Exec line, nothing else.
+        Background atLogin(exec[0], {exec[1]}, appEnvironment(home, tickerUrl()),
+                           home / (c.name + ".out"));
+        // The hub loads and notifies, and the count reaches the status item, all out of sight.
+        ASSERT_TRUE(waitUntil([&] { return hub.eventCount("loaded") > loadsBefore; }, 30s));
+        EXPECT_TRUE(waitUntil([&] { return hub.eventCount("notify-shown") > shownBefore; }, 15s));
+        EXPECT_TRUE(waitUntil([&] { return service.count("summary") > 0; }, 10s));
+        std::string window;
+        if (!c.state.empty()) {
+            EXPECT_TRUE(waitUntil(
+                [&] {
+                    const auto ids = findWindows(false);
+                    for (const auto& id : ids) {
+                        if (windowState(id) == c.state) window = id;
+                    }
+                    return !window.empty();
+                },
+                10s));
+        }
+        EXPECT_TRUE(findWindows().empty()) << "a window in sight at login";
+        expectCounting(atLogin.pid(), c.name + " at login");
+        // Started from the entry again while it runs: that start ends and shows nothing.
+        Background again(exec[0], {exec[1]}, appEnvironment(home, tickerUrl()),
+                         home / (c.name + "-again.out"));
+        EXPECT_EQ(again.waitExit(20s), 0);
+        std::this_thread::sleep_for(1s);
+        EXPECT_TRUE(findWindows().empty());
+
+        // The first click shows the page already drawn: from the moment the window maps, every
+        // picture in which GTK has drawn the window (its header bar is there) holds the page's
+        // colour, never a blank view first.
+        clickStatusItem(atLogin.pid());
+        ASSERT_TRUE(waitUntil([&] { return !findWindows().empty(); }, 10s, 20ms));
+        const std::string shown = findWindows().front();
+        int pictures = 0, blank = 0;
+        bool page = false;
+        const auto until = std::chrono::steady_clock::now() + 10s;
+        while (!page && std::chrono::steady_clock::now() < until) {
+            const auto before = geometryOf(shown);
+            const fs::path shot = dir.path() / (c.name + "-" + std::to_string(pictures) + ".png");
+            run("/usr/bin/import", {"-window", "root", shot.string()});
+            const auto after = geometryOf(shown);
+            const auto image = readImage(shot);
+            if (!image || !before || !after || before->width != after->width ||
+                before->height != after->height || before->x != after->x) {
+                continue;  // moving or resizing while the picture was taken
+            }
+            ++pictures;
+            const Geometry& f = *after;
+            const auto* header = image->at(std::clamp(f.x + f.width / 3, 0, image->width - 1),
+                                           std::clamp(f.y + 6, 0, image->height - 1));
+            if (header[0] < 150 || header[1] < 150 || header[2] < 150) continue;  // not drawn yet
+            int green = 0, total = 0;
+            for (int y = f.y + f.height / 4; y < f.y + f.height * 3 / 4; y += 8) {
+                for (int x = f.x + f.width / 4; x < f.x + f.width * 3 / 4; x += 8) {
+                    if (x < 0 || y < 0 || x >= image->width || y >= image->height) continue;
+                    const auto* p = image->at(x, y);
+                    ++total;
+                    green += std::abs(p[0] - 0) < 24 && std::abs(p[1] - 160) < 24 &&
+                             std::abs(p[2] - 80) < 24;
+                }
+            }
+            page = total > 0 && green > total * 9 / 10;
+            if (!page) {
+                ++blank;
+                fs::copy_file(shot,
+                              fs::path(QUOVAN_SOURCE_DIR) / "artifacts" /
+                                  ("at-login-blank-" + c.name + ".png"),
+                              fs::copy_options::overwrite_existing);
+            }
+        }
+        screenshot("at-login-first-click-" + c.name + ".png");
+        std::cout << "[measured] " << c.name << ": " << pictures << " pictures until the page, "
+                  << blank << " drawn without it\n";
+        EXPECT_TRUE(page) << "the page never showed";
+        EXPECT_EQ(blank, 0) << "the window showed without its page first";
+        EXPECT_EQ(atLogin.stop(SIGTERM), 0);
+    }
+}
+
+}  // namespace
+}  // namespace quovan::test::desktop

@@ -1,0 +1,273 @@
+// Out of sight: how the window closes and starts at login, by whether the desktop's status area
+// shows the item, and the login entry behind "Start at Login".
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "shell/autostart.h"
+#include "shell/out_of_sight.h"
+#include "support/process.h"
+#include "tests/shell/launched_app.h"
+
+namespace quovan {
+namespace {
+
+using namespace std::chrono_literals;
+using ::quovan::testing::LaunchedApp;
+namespace fs = std::filesystem;
+
+TEST(OutOfSight, HidesOnlyWhereAStatusAreaShowsTheItem) {
+    struct Row {
+        bool atLogin;
+        std::optional<bool> shown;
+        OutOfSight close;
+        StartShow start;
+    };
+    const Row rows[] = {
+        {false, true, OutOfSight::hide, StartShow::front},
+        {false, false, OutOfSight::minimize, StartShow::front},
+        // Not known yet: never vanish; a start at login waits to learn it.
+        {false, std::nullopt, OutOfSight::minimize, StartShow::front},
+        {true, true, OutOfSight::hide, StartShow::hidden},
+        {true, false, OutOfSight::minimize, StartShow::minimized},
+        {true, std::nullopt, OutOfSight::minimize, StartShow::waiting},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.atLogin) + " " +
+                     (row.shown ? std::to_string(*row.shown) : "unknown"));
+        EXPECT_EQ(outOfSightFor(row.shown), row.close);
+        EXPECT_EQ(startShowFor(row.atLogin, row.shown), row.start);
+    }
+}
+
+TEST(OutOfSight, CloseHidesWithAStatusAreaAndMinimizesWithout) {
+    struct Row {
+        const char* name;
+        std::vector<bool> reports;  // what the platform told, in order
+        const char* carriedOut;
+    };
+    const Row rows[] = {
+        {"shown", {true}, "window.orderOut()"},
+        {"none", {false}, "window.performMiniaturize()"},
+        {"not known yet", {}, "window.performMiniaturize()"},
+        {"went away", {true, false}, "window.performMiniaturize()"},
+        {"came back", {false, true}, "window.orderOut()"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        LaunchedApp launched;
+        for (bool shown : row.reports) launched.platform.statusItem->reportHosts(shown);
+        launched.app->windowShouldClose();
+        EXPECT_EQ(launched.commands(), std::vector<std::string>{row.carriedOut});
+        EXPECT_FALSE(launched.window().visible);
+    }
+}
+
+TEST(OutOfSight, AHiddenWindowGoesToTheTaskbarWhenTheStatusAreaGoes) {
+    LaunchedApp launched;
+    launched.platform.statusItem->reportHosts(true);
+    launched.app->windowShouldClose();
+    launched.platform.recorder.clear();
+    launched.platform.statusItem->reportHosts(false);
+    EXPECT_EQ(launched.commands(), std::vector<std::string>{"window.performMiniaturize()"});
+    EXPECT_TRUE(launched.window().miniaturized);
+
+    // A window in sight stays as it is.
+    LaunchedApp shown;
+    shown.platform.statusItem->reportHosts(true);
+    shown.platform.statusItem->reportHosts(false);
+    EXPECT_TRUE(shown.commands().empty());
+    EXPECT_TRUE(shown.window().visible);
+}
+
+// A start at login, with what the platform tells of the status area and when.
+struct LoginStart {
+    Settings settings = testing::hubSettings();
+    fake::FakePlatform platform;
+    std::unique_ptr<App> app;
+
+    LoginStart() {
+        platform.main = platform::Screen{{0, 0, 1440, 900}, testing::kVisible1440};
+        platform.windowScreen = platform.main;
+        app = std::make_unique<App>(settings, platform, LaunchOptions{true});
+        app->applicationDidFinishLaunching();
+    }
+};
+
+TEST(StartAtLogin, StartsOutOfSightWithTheHubLoadingAndThePollRunning) {
+    struct Row {
+        const char* name;
+        std::function<void(LoginStart&)> then;
+        bool minimized;
+    };
+    const Row rows[] = {
+        {"a status area", [](LoginStart& s) { s.platform.statusItem->reportHosts(true); }, false},
+        {"none", [](LoginStart& s) { s.platform.statusItem->reportHosts(false); }, true},
+        {"no answer in time", [](LoginStart& s) { s.platform.advance(3s); }, true},
+        // An answer after the limit changes nothing at start: the window is in the taskbar.
+        {"a late answer",
+         [](LoginStart& s) {
+             s.platform.advance(3s);
+             s.platform.statusItem->reportHosts(true);
+         },
+         true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        LoginStart start;
+        // Nothing shown while it waits to learn the status area; the hub loads all the same.
+        EXPECT_TRUE(start.platform.recorder.startingWith("window.makeKeyAndOrderFront").empty());
+        EXPECT_TRUE(start.platform.recorder.startingWith("app.activate").empty());
+        EXPECT_EQ(start.platform.recorder.startingWith("web.loadRequest").size(), 1u);
+        EXPECT_TRUE(start.app->unreadTimer);
+        row.then(start);
+        EXPECT_EQ(start.platform.recorder.startingWith("window.performMiniaturize").size(),
+                  row.minimized ? 1u : 0u);
+        EXPECT_TRUE(start.platform.recorder.startingWith("window.makeKeyAndOrderFront").empty());
+        EXPECT_FALSE(start.platform.window->visible);
+
+        // The status item's first click shows the window, as after a close.
+        start.platform.recorder.clear();
+        start.platform.statusButton()->click();
+        EXPECT_EQ(start.platform.recorder.commands(),
+                  (std::vector<std::string>{"window.makeKeyAndOrderFront()",
+                                            "app.activateIgnoringOtherApps(true)"}));
+    }
+}
+
+TEST(StartAtLogin, AWindowHiddenAtLoginComesToTheTaskbarWhenTheStatusAreaGoes) {
+    LoginStart start;
+    start.platform.statusItem->reportHosts(true);
+    start.platform.statusItem->reportHosts(false);
+    EXPECT_TRUE(start.platform.window->miniaturized);
+}
+
+TEST(StartAtLogin, ANormalStartIsUnchanged) {
+    LaunchedApp launched(false);
+    // Out of sight or not, the hub's own timers keep their rate: it counts on them.
+    EXPECT_TRUE(launched.web().configuration.timersRunOutOfSight);
+    EXPECT_EQ(launched.platform.recorder.startingWith("window.makeKeyAndOrderFront").size(), 1u);
+    launched.platform.statusItem->reportHosts(false);
+    launched.platform.advance(10s);
+    EXPECT_TRUE(launched.platform.recorder.startingWith("window.performMiniaturize").empty());
+    EXPECT_TRUE(launched.window().visible);
+}
+
+TEST(LoginEntry, ExecArgumentsAreQuotedAsDesktopEntriesRead) {
+    const std::pair<std::string, std::optional<std::string>> rows[] = {
+        {"/usr/bin/quovan-hub", "/usr/bin/quovan-hub"},
+        {"/home/ann/my apps/quovan-hub", "\"/home/ann/my apps/quovan-hub\""},
+        // Inside quotes ", `, $ and \ take a backslash; the value's own escapes double every
+        // backslash again.
+        {"/opt/a\"b", "\"/opt/a\\\\\"b\""},
+        {"/opt/$HOME/x", "\"/opt/\\\\$HOME/x\""},
+        {"/opt/a\\b", "\"/opt/a\\\\\\\\b\""},
+        {"/opt/`x`", "\"/opt/\\\\`x\\\\`\""},
+        // Field codes: a percent sign is written twice, quoted or not.
+        {"/opt/100%/hub", "/opt/100%%/hub"},
+        {"/opt/100% hub", "\"/opt/100%% hub\""},
+        {"/opt/it's", "\"/opt/it's\""},
+        {"", "\"\""},
+        // No Exec line holds a line break or another control character.
+        {"/opt/a\nb", std::nullopt},
+        {"/opt/a\tb", std::nullopt},
+        {std::string("/opt/a\x7f", 7), std::nullopt},
+    };
+    for (const auto& [argument, expected] : rows) {
+        SCOPED_TRACE(argument);
+        EXPECT_EQ(autostart::execArgument(argument), expected);
+    }
+}
+
+TEST(LoginEntry, TheEntryStartsTheProgramWithTheLoginArgument) {
+    const auto text = autostart::entryText("/home/ann/my apps/quovan-hub");
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text,
+              "[Desktop Entry]\n"
+              "Type=Application\n"
+              "Name=Quovan Hub\n"
+              "Comment=Starts Quovan Hub out of sight when you log in\n"
+              "Exec=\"/home/ann/my apps/quovan-hub\" --at-login\n"
+              "Icon=quovan-hub\n"
+              "Terminal=false\n"
+              "X-GNOME-Autostart-enabled=true\n");
+    EXPECT_FALSE(autostart::entryText("/opt/a\nb"));
+    EXPECT_EQ(autostart::entryPath("/home/ann/.config"),
+              "/home/ann/.config/autostart/app.quovan.Hub.desktop");
+}
+
+std::string readAll(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+const platform::MenuItem& loginItem(LaunchedApp& launched) {
+    return launched.platform.app.mainMenu->items[0].submenu->items[0];
+}
+
+TEST(LoginEntry, TheMenuItemWritesAndRemovesTheEntryAndChecksWhatIsThere) {
+    test::TempDir dir;
+    const fs::path config = dir.path() / "config";
+    const fs::path entry = config / "autostart" / "app.quovan.Hub.desktop";
+    LaunchedApp launched(false);
+    // (The fixture launched before the folder was known: launch again with it.)
+    launched.platform.config = config.string();
+    launched.platform.executable = "/opt/quovan hub/quovan-hub";
+    launched.app->buildMenu();
+    ASSERT_EQ(loginItem(launched).title, "Start at Login");
+    EXPECT_EQ(loginItem(launched).state, false);
+
+    loginItem(launched).target();
+    EXPECT_EQ(readAll(entry), *autostart::entryText("/opt/quovan hub/quovan-hub"));
+    EXPECT_EQ(fs::status(entry).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                  fs::perms::others_read);
+    EXPECT_EQ(launched.platform.app.menuItemStates["toggleStartAtLogin"], true);
+    // Nothing else is left in the folder (the temporary file went with the rename).
+    EXPECT_EQ(std::distance(fs::directory_iterator(config / "autostart"), {}), 1);
+    launched.app->buildMenu();
+    EXPECT_EQ(loginItem(launched).state, true);
+
+    loginItem(launched).target();
+    EXPECT_FALSE(fs::exists(entry));
+    EXPECT_EQ(launched.platform.app.menuItemStates["toggleStartAtLogin"], false);
+
+    // An entry the user switched off counts as off, and the item writes a working one over it.
+    for (const char* off : {"Hidden=true", "X-GNOME-Autostart-enabled = false"}) {
+        SCOPED_TRACE(off);
+        std::ofstream(entry) << "[Desktop Entry]\nExec=quovan-hub --at-login\n" << off << "\n";
+        EXPECT_FALSE(autostart::isEnabled(entry.string()));
+        loginItem(launched).target();
+        EXPECT_TRUE(autostart::isEnabled(entry.string()));
+        EXPECT_EQ(launched.platform.app.menuItemStates["toggleStartAtLogin"], true);
+        fs::remove(entry);
+    }
+}
+
+TEST(LoginEntry, FailuresLeaveTheCheckMarkTellingTheTruth) {
+    test::TempDir dir;
+    LaunchedApp launched;
+    launched.platform.config = (dir.path() / "config").string();
+    // No program path to start: nothing is written.
+    launched.platform.executable = std::nullopt;
+    launched.app->toggleStartAtLogin();
+    EXPECT_EQ(launched.platform.app.menuItemStates["toggleStartAtLogin"], false);
+    // A folder that cannot be made (a file stands where it would be).
+    launched.platform.executable = "/usr/bin/quovan-hub";
+    std::ofstream(dir.path() / "config");
+    launched.app->toggleStartAtLogin();
+    EXPECT_EQ(launched.platform.app.menuItemStates["toggleStartAtLogin"], false);
+    // No settings folder at all: the item does nothing.
+    launched.platform.config = std::nullopt;
+    launched.platform.app.menuItemStates.clear();
+    launched.app->toggleStartAtLogin();
+    EXPECT_TRUE(launched.platform.app.menuItemStates.empty());
+}
+
+}  // namespace
+}  // namespace quovan
