@@ -8,10 +8,12 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "launch/settings.h"
 #include "platform/ui.h"
 #include "platform/web.h"
+#include "shell/appearance.h"
 #include "strips/title_strips.h"
 #include "web/page_state.h"
 
@@ -21,6 +23,13 @@ namespace quovan {
 inline constexpr const char* kCollapseTitle = "Collapse";
 inline constexpr const char* kExpandTitle = "Expand";
 inline constexpr const char* kCollapseToolTip = "Collapse to a narrow panel (Ctrl+Shift+K)";
+
+// The notices of a finished or failed download, and their actions.
+inline constexpr const char* kDownloadFinishedTitle = "Download finished";
+inline constexpr const char* kDownloadFailedTitle = "Download failed";
+inline constexpr std::string_view kNoticeDefaultAction = "default";  // the notice itself
+inline constexpr std::string_view kOpenAction = "open";
+inline constexpr std::string_view kShowInFolderAction = "show-in-folder";
 
 class App : public platform::ApplicationDelegate,
             public platform::NavigationDelegate,
@@ -93,6 +102,9 @@ class App : public platform::ApplicationDelegate,
     const Settings& settings_;
     platform::Platform& platform_;
     std::unique_ptr<platform::TitlebarAccessory> accessory_;
+    // The desktop's light or dark style, followed from before the window shows until the end.
+    AppearanceFollower appearance_;
+    bool followsAppearance_ = false;
     // Download destinations handed out and not yet ended: never handed out twice.
     std::set<std::string> reservedDownloads_;
     // What the window and the status button show while the hub cannot be shown, and when it is

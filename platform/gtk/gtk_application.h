@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,7 @@ class GtkApp final : public platform::Application {
     bool isActive() const override;
     void setMainMenu(const platform::Menu& menu) override;
     void setDockBadgeLabel(const std::optional<std::string>& label) override;
+    void setPrefersDarkStyle(std::optional<bool> dark) override;
 
     GtkApplication* native() const { return app_.get(); }
     // The one window registers itself, so that the menu and activation can reach it.
@@ -54,6 +56,7 @@ class GtkApp final : public platform::Application {
     GObjectPtr<GtkApplication> app_;
     platform::ApplicationDelegate* delegate_ = nullptr;
     bool launched_ = false;
+    std::optional<gboolean> toolkitPrefersDark_;  // as GTK had it before the app said anything
     GtkWindowImpl* window_ = nullptr;
     GObjectPtr<GMenu> menuModel_;
     struct MenuEntry {
