@@ -831,8 +831,8 @@ TEST_F(WebE2eTest, AFailedDownloadIsToldAsFailed) {
     EXPECT_EQ(visibleWindows(), 1) << "no dialog";
 }
 
-// An AAC recording (.m4a), as the hub's voice memos are, plays in the page: made here with
-// GStreamer's tools where they can encode AAC, else the checked-in one.
+// An AAC recording (.m4a), as the hub's voice memos are, plays in the page on the user's click:
+// made here with GStreamer's tools where they can encode AAC, else the checked-in one.
 TEST_F(WebE2eTest, AnAacRecordingPlaysInThePage) {
     const fs::path media = dir_.path() / "media";
     fs::create_directories(media);
@@ -845,7 +845,11 @@ TEST_F(WebE2eTest, AnAacRecordingPlaysInThePage) {
         fs::copy_file(fs::path(QUOVAN_SOURCE_DIR) / "tests" / "hub" / "media" / "memo.m4a", memo,
                       fs::copy_options::overwrite_existing);
     }
-    ASSERT_NO_FATAL_FAILURE(launch("/web/audio.html?src=/media/memo.m4a"));
+    // WebKit's stand-in capture devices take the place of the audio output too: none here.
+    ASSERT_NO_FATAL_FAILURE(
+        launch("/web/audio.html?src=/media/memo.m4a", {{"QUOVAN_TEST_MOCK_CAPTURE", ""}}));
+    ASSERT_TRUE(waitFor("audio-loaded"));
+    clickMiddle();
     EXPECT_TRUE(waitFor("can-aac-probably")) << events();
     EXPECT_TRUE(waitFor("audio-playing")) << events();
     EXPECT_TRUE(waitFor("audio-advanced")) << events();
