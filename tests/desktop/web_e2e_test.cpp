@@ -858,3 +858,60 @@ TEST_F(WebE2eTest, AnAacRecordingPlaysInThePage) {
 
 }  // namespace
 }  // namespace quovan
+
+namespace quovan {
+namespace {
+
+// What this build of WebKitGTK offers the hub (README, "Web features"), measured in the app on
+// tests/hub/pages/web/features.html: what works, and what the engine lacks.
+TEST_F(WebE2eTest, TheWebFeaturesTheReadmeNames) {
+    ASSERT_NO_FATAL_FAILURE(launch("/web/features.html"));  // with stand-in camera and microphone
+    ASSERT_TRUE(waitFor("feature-loaded-yes")) << events();
+    for (const char* feature :
+         {"feature-notification-granted", "feature-webgl2-yes", "feature-camera-microphone-yes",
+          "feature-indexeddb-yes", "feature-serviceworker-yes", "feature-can-aac-probably",
+          "feature-can-h264-probably", "feature-can-vp9-probably", "feature-can-opus-probably",
+          "feature-webrtc-no"}) {
+        EXPECT_TRUE(saw(feature)) << feature << "\n" << events();
+    }
+    EXPECT_TRUE(waitUntil([&] {
+        return events().find("feature-mediarecorder-") != std::string::npos;
+    })) << events();
+    EXPECT_FALSE(saw("feature-mediarecorder-yes")) << "the engine records nothing";
+    app_->stop(SIGTERM, 5s);
+
+    // Playback, the clipboard and printing, on the user's click, with the real audio output.
+    const fs::path media = dir_.path() / "media";
+    fs::create_directories(media);
+    std::vector<std::string> played;
+    const std::vector<std::pair<std::string, std::vector<std::string>>> encodings = {
+        {"clip.webm",
+         {"videotestsrc", "num-buffers=60", "!", "vp9enc", "deadline=1", "!", "webmmux"}},
+        {"memo.ogg",
+         {"audiotestsrc", "num-buffers=100", "!", "audioconvert", "!", "audioresample", "!",
+          "opusenc", "!", "oggmux"}},
+    };
+    for (const auto& [name, pipeline] : encodings) {
+        std::vector<std::string> args{"60", "gst-launch-1.0", "-q"};
+        args.insert(args.end(), pipeline.begin(), pipeline.end());
+        args.insert(args.end(), {"!", "filesink", "location=" + (media / name).string()});
+        if (test::run("/usr/bin/timeout", args).status == 0) played.push_back(name);
+    }
+    std::string list;
+    for (const auto& name : played) list += (list.empty() ? "" : ",") + name;
+    ASSERT_NO_FATAL_FAILURE(
+        launch("/web/features.html?media=" + list, {{"QUOVAN_TEST_MOCK_CAPTURE", ""}}));
+    ASSERT_TRUE(waitFor("feature-loaded-yes")) << events();
+    clickMiddle();
+    EXPECT_TRUE(waitFor("feature-clipboard-read-yes")) << events();
+    for (const auto& name : played) {
+        EXPECT_TRUE(waitFor("feature-playing-" + name + "-yes")) << events();
+    }
+    ASSERT_TRUE(waitFor("feature-print-asked"));
+    EXPECT_TRUE(waitUntil([&] { return visibleWindows() == 2; })) << "the print dialog";
+    key("Escape");
+    std::cout << events();
+}
+
+}  // namespace
+}  // namespace quovan

@@ -122,8 +122,8 @@ def make_handler(hub):
             elif url.path.startswith("/web/") and (PAGES / url.path.lstrip("/")).is_file():
                 # The web content pages; the same server answers as 127.0.0.1 and as localhost,
                 # which the app takes for two hosts.
-                self.send(200, (PAGES / url.path.lstrip("/")).read_text(encoding="utf-8"),
-                          "text/html; charset=utf-8")
+                kind = "text/javascript" if url.path.endswith(".js") else "text/html; charset=utf-8"
+                self.send(200, (PAGES / url.path.lstrip("/")).read_text(encoding="utf-8"), kind)
             else:
                 self.send(404, "not found", "text/plain")
 
