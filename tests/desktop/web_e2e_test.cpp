@@ -766,7 +766,7 @@ TEST_F(DesktopStyleE2eTest, WithoutAPortalGnomesSettingDecides) {
 }
 
 // A theme the user named for GTK wins over the portal, for the window and the page alike.
-TEST_F(DesktopStyleE2eTest, ATheUsersThemeWins) {
+TEST_F(DesktopStyleE2eTest, AThemeTheUserSetWins) {
     DesktopServices portal(dir_.path(), {"--portal", "1"});
     ASSERT_TRUE(portal.ready());
     ASSERT_NO_FATAL_FAILURE(launch("/web/scheme.html", {{"GTK_THEME", "Adwaita"}}));
