@@ -198,6 +198,9 @@ class Application {
     virtual void setMenuItemState(const std::string& action, bool on) = 0;
     // The launcher (dock) icon's badge; nothing removes it.
     virtual void setDockBadgeLabel(const std::optional<std::string>& label) = 0;
+    // The app's own windows and its page in the dark or the light variant of the desktop's style;
+    // none: as the toolkit chose before the app said anything.
+    virtual void setPrefersDarkStyle(std::optional<bool> dark) = 0;
 };
 
 class Timer {
@@ -213,6 +216,37 @@ class SystemObserver {
     virtual void networkAvailabilityChanged(bool available) = 0;
     // The computer woke from sleep.
     virtual void systemDidWake() = 0;
+};
+
+// What the desktop says about the colour scheme the user chose, source by source, as read. The
+// core decides what the app follows (shell/appearance.h).
+struct AppearanceReport {
+    // The Settings portal's org.freedesktop.appearance color-scheme (0 no preference, 1 dark,
+    // 2 light); absent while it has not answered, or where no portal answers.
+    std::optional<unsigned> portalColorScheme;
+    // GNOME's org.gnome.desktop.interface color-scheme ("default", "prefer-dark", "prefer-light"),
+    // where that setting is installed.
+    std::optional<std::string> gnomeColorScheme;
+    // The theme the user named for the app's toolkit (GTK_THEME), when set and not empty.
+    std::optional<std::string> userTheme;
+    friend bool operator==(const AppearanceReport&, const AppearanceReport&) = default;
+};
+
+class AppearanceObserver {
+  public:
+    virtual ~AppearanceObserver() = default;
+    virtual void appearanceChanged(const AppearanceReport& report) = 0;
+};
+
+// A notice of the app's own on the desktop (not one of the page's), with buttons.
+struct DesktopNotice {
+    std::string title;
+    std::string body;  // plain text
+    struct Action {
+        std::string id;     // "default": activating the notice itself
+        std::string label;  // shown on the button
+    };
+    std::vector<Action> actions;
 };
 
 class WebView;
@@ -239,6 +273,9 @@ class Platform {
     // Tells `observer` of network changes and wake-ups from now on; null stops telling. Only one
     // observer at a time.
     virtual void observeSystem(SystemObserver* observer) = 0;
+    // Tells `observer` what the desktop says about its colour scheme: once at once with what is
+    // known without waiting, then on every change (the portal's first answer too). Null stops.
+    virtual void observeAppearance(AppearanceObserver* observer) = 0;
     // The user's choice for a setting of the desktop, by name (e.g. "AppleActionOnDoubleClick").
     virtual std::optional<std::string> userDefaultString(const std::string& key) const = 0;
     // Hands a URL to the system's default application for its scheme.
@@ -248,6 +285,14 @@ class Platform {
     virtual std::optional<std::string> configDirectory() const = 0;
     // The running program's own file, as a login entry starts it again.
     virtual std::optional<std::string> executablePath() const = 0;
+    // Shows the notice on the desktop; `activated` gets the id of the action the user chose (at
+    // most once). Nothing happens where the desktop shows no notices.
+    virtual void showNotice(const DesktopNotice& notice,
+                            std::function<void(const std::string& action)> activated) = 0;
+    // Opens a file with the user's default application for its type.
+    virtual void openFile(const std::string& path) = 0;
+    // Shows the file selected in the user's file manager, or else its folder.
+    virtual void showInFolder(const std::string& path) = 0;
     // A clock that only moves forward, for spacing decisions in time.
     virtual std::chrono::steady_clock::time_point now() const = 0;
 };

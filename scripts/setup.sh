@@ -10,6 +10,8 @@ packages=(
   nlohmann-json3-dev libutf8proc-dev sqlite3
   # desktop face
   libgtk-3-dev libwebkit2gtk-4.1-dev libgtk-layer-shell-dev libwayland-dev libx11-dev
+  # the hub's media: AAC (voice memos) and H.264 decoders for WebKit's GStreamer
+  gstreamer1.0-libav
   # fuzzing (scripts/fuzz.sh): clang with the libFuzzer and sanitizer runtimes, GLib as the URL
   # reference, llvm for the symbolizer in sanitizer reports
   clang libclang-rt-14-dev llvm libglib2.0-dev
@@ -17,6 +19,8 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev python3
   xvfb xauth x11-utils xdotool imagemagick dbus dbus-x11 openbox hyperfine
   libglib2.0-bin
+  # the media test makes an AAC recording: gst-launch-1.0, mp4mux (and gstreamer1.0-libav's encoder)
+  gstreamer1.0-tools gstreamer1.0-plugins-good
   # a dictionary for the spelling test
   hunspell-en-us
   # the Debian package and its test (scripts/package.sh, tests/package/): dpkg-shlibdeps for the

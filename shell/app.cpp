@@ -27,10 +27,13 @@ App::App(const Settings& settings, platform::Platform& platform, LaunchOptions o
       settings_(settings),
       platform_(platform),
       options_(options),
+      appearance_(platform.application()),
       pageState_(settings, platform),
       self_(std::make_shared<App*>(this)) {}
 
-App::~App() = default;
+App::~App() {
+    if (followsAppearance_) platform_.observeAppearance(nullptr);
+}
 
 std::function<void()> App::weakAction(void (App::*action)()) const {
     return [self = std::weak_ptr<App*>(self_), action] {
@@ -39,6 +42,10 @@ std::function<void()> App::weakAction(void (App::*action)()) const {
 }
 
 void App::applicationDidFinishLaunching() {
+    // First, so that the window and the page are drawn in the desktop's style from the start.
+    followsAppearance_ = true;
+    platform_.observeAppearance(&appearance_);
+
     // Web view
     platform::WebViewConfiguration configuration;
     configuration.persistentDataStore = true;

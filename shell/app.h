@@ -8,11 +8,13 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "launch/settings.h"
 #include "platform/ui.h"
 #include "platform/web.h"
 #include "shell/out_of_sight.h"
+#include "shell/appearance.h"
 #include "strips/title_strips.h"
 #include "web/page_state.h"
 
@@ -31,6 +33,12 @@ struct LaunchOptions {
 // The menu item "Start at Login" and its action.
 inline constexpr const char* kStartAtLoginTitle = "Start at Login";
 inline constexpr const char* kStartAtLoginAction = "toggleStartAtLogin";
+// The notices of a finished or failed download, and their actions.
+inline constexpr const char* kDownloadFinishedTitle = "Download finished";
+inline constexpr const char* kDownloadFailedTitle = "Download failed";
+inline constexpr std::string_view kNoticeDefaultAction = "default";  // the notice itself
+inline constexpr std::string_view kOpenAction = "open";
+inline constexpr std::string_view kShowInFolderAction = "show-in-folder";
 
 class App : public platform::ApplicationDelegate,
             public platform::NavigationDelegate,
@@ -122,6 +130,9 @@ class App : public platform::ApplicationDelegate,
     // The app hid the window (it may have to come to the taskbar when the status area goes).
     bool hidden_ = false;
     std::unique_ptr<platform::TitlebarAccessory> accessory_;
+    // The desktop's light or dark style, followed from before the window shows until the end.
+    AppearanceFollower appearance_;
+    bool followsAppearance_ = false;
     // Download destinations handed out and not yet ended: never handed out twice.
     std::set<std::string> reservedDownloads_;
     // What the window and the status button show while the hub cannot be shown, and when it is

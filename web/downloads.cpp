@@ -41,12 +41,32 @@ std::optional<std::string> App::decideDownloadDestination(const std::string& sug
 
 void App::downloadDidEnd(const std::string& destination, bool finished) {
     if (reservedDownloads_.erase(destination) == 0) return;
-    if (finished) return;
-    // A download that failed before writing anything leaves no empty file of ours behind.
-    struct stat st {};
-    if (::lstat(destination.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) {
-        ::unlink(destination.c_str());
+    const std::string name = destination.substr(destination.rfind('/') + 1);
+    if (!finished) {
+        // A download that failed before writing anything leaves no empty file of ours behind.
+        struct stat st {};
+        if (::lstat(destination.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) {
+            ::unlink(destination.c_str());
+        }
+        platform_.showNotice({kDownloadFailedTitle, name + " was not downloaded.", {}}, {});
+        return;
     }
+    // Downloads go without a dialog, so the desktop tells where the file went, and the user may
+    // open it or see it in its folder from there.
+    platform::DesktopNotice notice{kDownloadFinishedTitle, name, {}};
+    notice.actions = {{std::string(kNoticeDefaultAction), "Open"},
+                      {std::string(kOpenAction), "Open"},
+                      {std::string(kShowInFolderAction), "Show in Folder"}};
+    platform_.showNotice(
+        notice, [self = std::weak_ptr<App*>(self_), destination](const std::string& action) {
+            const auto app = self.lock();
+            if (!app) return;
+            if (action == kNoticeDefaultAction || action == kOpenAction) {
+                (*app)->platform_.openFile(destination);
+            } else if (action == kShowInFolderAction) {
+                (*app)->platform_.showInFolder(destination);
+            }
+        });
 }
 
 }  // namespace quovan

@@ -451,6 +451,12 @@ void FakeApplication::setDockBadgeLabel(const std::optional<std::string>& label)
     recorder_.add("app.setDockBadgeLabel(" + optionalText(label) + ")");
 }
 
+void FakeApplication::setPrefersDarkStyle(std::optional<bool> dark) {
+    prefersDark = dark;
+    recorder_.add(std::string("app.setPrefersDarkStyle(") +
+                  (dark ? (*dark ? "dark" : "light") : "none") + ")");
+}
+
 // Platform
 
 namespace {
@@ -544,6 +550,11 @@ void FakePlatform::observeSystem(SystemObserver* observer) {
     recorder.add(std::string("observeSystem(") + (observer ? "set" : "none") + ")");
 }
 
+void FakePlatform::observeAppearance(AppearanceObserver* observer) {
+    appearanceObserver = observer;
+    recorder.add(std::string("observeAppearance(") + (observer ? "set" : "none") + ")");
+}
+
 std::optional<std::string> FakePlatform::userDefaultString(const std::string& key) const {
     auto found = userDefaults.find(key);
     std::optional<std::string> value;
@@ -570,6 +581,25 @@ std::optional<std::string> FakePlatform::executablePath() const {
 std::optional<std::string> FakePlatform::downloadsDirectory() const {
     recorder.add("? downloadsDirectory -> " + optionalText(downloads));
     return downloads;
+}
+
+void FakePlatform::showNotice(const DesktopNotice& notice,
+                              std::function<void(const std::string& action)> activated) {
+    std::string actions;
+    for (const auto& action : notice.actions) {
+        actions += (actions.empty() ? "" : ", ") + quote(action.id) + "=" + quote(action.label);
+    }
+    recorder.add("showNotice(" + quote(notice.title) + ", " + quote(notice.body) + ", [" + actions +
+                 "])");
+    notices.push_back({notice, std::move(activated)});
+}
+
+void FakePlatform::openFile(const std::string& path) {
+    recorder.add("openFile(" + quote(path) + ")");
+}
+
+void FakePlatform::showInFolder(const std::string& path) {
+    recorder.add("showInFolder(" + quote(path) + ")");
 }
 
 std::chrono::steady_clock::time_point FakePlatform::now() const {

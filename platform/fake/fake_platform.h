@@ -224,6 +224,7 @@ class FakeApplication : public Application {
     void setMainMenu(const Menu& menu) override;
     void setMenuItemState(const std::string& action, bool on) override;
     void setDockBadgeLabel(const std::optional<std::string>& label) override;
+    void setPrefersDarkStyle(std::optional<bool> dark) override;
 
     // Test side
     ApplicationDelegate* delegate = nullptr;
@@ -231,6 +232,7 @@ class FakeApplication : public Application {
     std::optional<Menu> mainMenu;
     std::map<std::string, bool> menuItemStates;  // set by setMenuItemState, by action
     std::optional<std::string> dockBadge;
+    std::optional<bool> prefersDark;
 
   private:
     Recorder& recorder_;
@@ -254,11 +256,16 @@ class FakePlatform : public Platform {
                                                   std::function<void()> fire) override;
     std::unique_ptr<Timer> scheduleTimer(double seconds, std::function<void()> fire) override;
     void observeSystem(SystemObserver* observer) override;
+    void observeAppearance(AppearanceObserver* observer) override;
     std::optional<std::string> userDefaultString(const std::string& key) const override;
     void openUrl(const std::string& url) override;
     std::optional<std::string> downloadsDirectory() const override;
     std::optional<std::string> configDirectory() const override;
     std::optional<std::string> executablePath() const override;
+    void showNotice(const DesktopNotice& notice,
+                    std::function<void(const std::string& action)> activated) override;
+    void openFile(const std::string& path) override;
+    void showInFolder(const std::string& path) override;
     std::chrono::steady_clock::time_point now() const override;
 
     // Test side: the settings of the platform...
@@ -280,6 +287,14 @@ class FakePlatform : public Platform {
     std::chrono::steady_clock::time_point clock{};
     // Who hears of the network and wake-ups (observeSystem).
     SystemObserver* systemObserver = nullptr;
+    // Who hears of the desktop's colour scheme (observeAppearance).
+    AppearanceObserver* appearanceObserver = nullptr;
+    // The notices shown, with what runs when the user picks one of their actions.
+    struct ShownNotice {
+        DesktopNotice notice;
+        std::function<void(const std::string&)> activated;
+    };
+    std::vector<ShownNotice> notices;
 
     // ...the objects it made that are still alive (null once destroyed)...
     FakeWebView* web = nullptr;

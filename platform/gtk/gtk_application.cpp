@@ -206,4 +206,19 @@ void GtkApp::setDockBadgeLabel(const std::optional<std::string>& label) {
     launcher_->update(launcherBadgeFor(label));
 }
 
+// GTK 3 draws the dark variant of the theme for the whole process (windows, header bar, panel,
+// the app's own notice), and WebKitGTK answers the page's prefers-color-scheme from the same
+// setting and follows its changes.
+void GtkApp::setPrefersDarkStyle(std::optional<bool> dark) {
+    GtkSettings* settings = gtk_settings_get_default();
+    if (settings == nullptr) return;
+    if (!toolkitPrefersDark_) {
+        gboolean own = FALSE;
+        g_object_get(settings, "gtk-application-prefer-dark-theme", &own, nullptr);
+        toolkitPrefersDark_ = own;
+    }
+    const gboolean value = dark ? (*dark ? TRUE : FALSE) : *toolkitPrefersDark_;
+    g_object_set(settings, "gtk-application-prefer-dark-theme", value, nullptr);
+}
+
 }  // namespace quovan::gtk

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,7 @@ class GtkApp final : public platform::Application {
     void setMainMenu(const platform::Menu& menu) override;
     void setMenuItemState(const std::string& action, bool on) override;
     void setDockBadgeLabel(const std::optional<std::string>& label) override;
+    void setPrefersDarkStyle(std::optional<bool> dark) override;
 
     GtkApplication* native() const { return app_.get(); }
     platform::ApplicationDelegate* delegate() const { return delegate_; }
@@ -61,6 +63,7 @@ class GtkApp final : public platform::Application {
     platform::ApplicationDelegate* delegate_ = nullptr;
     bool launched_ = false;
     bool startedAtLogin_ = false;
+    std::optional<gboolean> toolkitPrefersDark_;  // as GTK had it before the app said anything
     GtkWindowImpl* window_ = nullptr;
     GObjectPtr<GMenu> menuModel_;
     struct MenuEntry {

@@ -59,23 +59,38 @@ void DesktopNotifications::show(WebKitNotification* notification) {
     Shown& shown = shown_[key];
     shown.notification = GObjectPtr<WebKitNotification>::retain(notification);
     shown.closedByPage = SignalConnection(notification, "closed", G_CALLBACK(onClosedByPage), this);
+    notify(key, webkit_notification_get_title(notification),
+           webkit_notification_get_body(notification), {{"default", "Open"}});
+}
 
-    GVariantBuilder actions;
-    g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
-    g_variant_builder_add(&actions, "s", "default");
-    g_variant_builder_add(&actions, "s", "Open");
+void DesktopNotifications::show(const platform::DesktopNotice& notice,
+                                std::function<void(const std::string& action)> chosen) {
+    if (!bus_) return;
+    const std::uint64_t key = nextKey_++;
+    shown_[key].chosen = std::move(chosen);
+    Actions actions;
+    for (const auto& action : notice.actions) actions.emplace_back(action.id, action.label);
+    notify(key, notice.title.c_str(), notice.body.c_str(), actions);
+}
+
+void DesktopNotifications::notify(std::uint64_t key, const char* title, const char* body,
+                                  const Actions& actions) {
+    GVariantBuilder list;
+    g_variant_builder_init(&list, G_VARIANT_TYPE("as"));
+    for (const auto& [id, label] : actions) {
+        g_variant_builder_add(&list, "s", id.c_str());
+        g_variant_builder_add(&list, "s", label.c_str());
+    }
     GVariantBuilder hints;
     g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
     // The desktop entry's name without ".desktop", by which the service finds our name and icon.
     g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(kApplicationId));
-    // The page's text is plain text; a service that reads markup in the body must not see the
-    // page's tags as its own.
-    const char* body = webkit_notification_get_body(notification);
+    // The text is plain text; a service that reads markup in the body must not see the page's
+    // (or a file name's) tags as its own.
     gchar* escaped = g_markup_escape_text(body != nullptr ? body : "", -1);
-    const char* title = webkit_notification_get_title(notification);
     GVariant* parameters =
         g_variant_new("(susssasa{sv}i)", g_get_application_name(), 0u, g_get_prgname(),
-                      title != nullptr ? title : "", escaped, &actions, &hints, -1);
+                      title != nullptr ? title : "", escaped, &list, &hints, -1);
     g_free(escaped);
     g_dbus_connection_call(bus_.get(), kService, kPath, kService, "Notify", parameters,
                            G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, cancellable_.get(),
@@ -125,7 +140,15 @@ void DesktopNotifications::onServiceSignal(GDBusConnection*, const gchar*, const
         const gchar* action = nullptr;
         g_variant_get(parameters, "(u&s)", &id, &action);
         const auto it = notifications->findService(id);
-        if (it == notifications->shown_.end() || g_strcmp0(action, "default") != 0) return;
+        if (it == notifications->shown_.end()) return;
+        if (!it->second.notification) {
+            // The app's own notice: one choice, then it is done.
+            const auto chosen = std::move(it->second.chosen);
+            notifications->shown_.erase(it);
+            if (chosen) chosen(action);
+            return;
+        }
+        if (g_strcmp0(action, "default") != 0) return;
         const auto notification =
             GObjectPtr<WebKitNotification>::retain(it->second.notification.get());
         webkit_notification_clicked(notification.get());  // the page's click event
@@ -136,6 +159,10 @@ void DesktopNotifications::onServiceSignal(GDBusConnection*, const gchar*, const
         g_variant_get(parameters, "(uu)", &id, &reason);
         const auto it = notifications->findService(id);
         if (it == notifications->shown_.end()) return;
+        if (!it->second.notification) {
+            notifications->shown_.erase(it);
+            return;
+        }
         // Gone from the desktop: the page hears of it (its close event), nothing goes back.
         const auto notification =
             GObjectPtr<WebKitNotification>::retain(it->second.notification.get());

@@ -10,8 +10,11 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "platform/gtk/gobject_ptr.h"
+#include "platform/ui.h"
 
 namespace quovan::gtk {
 
@@ -25,13 +28,20 @@ class DesktopNotifications {
     DesktopNotifications& operator=(const DesktopNotifications&) = delete;
 
     void show(WebKitNotification* notification);
+    // A notice of the app's own; `chosen` gets the action the user picked, once.
+    void show(const platform::DesktopNotice& notice,
+              std::function<void(const std::string& action)> chosen);
 
   private:
     struct Shown {
-        GObjectPtr<WebKitNotification> notification;
+        GObjectPtr<WebKitNotification> notification;  // the page's, or none for the app's own
         SignalConnection closedByPage;
-        std::uint32_t serviceId = 0;  // 0 until the service answered
+        std::function<void(const std::string&)> chosen;  // the app's own
+        std::uint32_t serviceId = 0;                     // 0 until the service answered
     };
+    using Actions = std::vector<std::pair<std::string, std::string>>;  // id, label
+
+    void notify(std::uint64_t key, const char* title, const char* body, const Actions& actions);
 
     static void onNotified(GObject* bus, GAsyncResult* result, gpointer data);
     static void onClosedByPage(WebKitNotification* notification, gpointer self);

@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include <fstream>
+#include <memory>
 
 #include "platform/gtk/gtk_status_item.h"
 #include "platform/gtk/gtk_titlebar.h"
@@ -70,7 +71,9 @@ GtkPlatform::GtkPlatform(BackendOptions options) : options_(std::move(options)) 
     app_.setStartedAtLogin(options_.startedAtLogin);
 }
 
-GtkPlatform::~GtkPlatform() = default;
+GtkPlatform::~GtkPlatform() {
+    g_cancellable_cancel(cancellable_.get());
+}
 
 std::unique_ptr<platform::WebView> GtkPlatform::makeWebView(
     platform::Rect, const platform::WebViewConfiguration& configuration) {
@@ -135,6 +138,13 @@ void GtkPlatform::observeSystem(platform::SystemObserver* observer) {
     if (observer != nullptr) systemWatch_ = std::make_unique<SystemWatch>(*observer);
 }
 
+void GtkPlatform::observeAppearance(platform::AppearanceObserver* observer) {
+    appearanceWatch_.reset();
+    if (observer == nullptr) return;
+    appearanceWatch_ = std::make_unique<AppearanceWatch>(
+        g_application_get_dbus_connection(G_APPLICATION(app_.native())), *observer);
+}
+
 // The desktop's title-bar double-click choice stands in for the one setting the core reads.
 std::optional<std::string> GtkPlatform::userDefaultString(const std::string& key) const {
     if (key != "AppleActionOnDoubleClick") return std::nullopt;
@@ -163,6 +173,68 @@ void GtkPlatform::openUrl(const std::string& url) {
     }
     // Failures are ignored, as every desktop failure is.
     g_app_info_launch_default_for_uri(url.c_str(), context.get(), nullptr);
+}
+
+void GtkPlatform::showNotice(const platform::DesktopNotice& notice,
+                             std::function<void(const std::string& action)> activated) {
+    if (!notices_) notices_ = std::make_unique<DesktopNotifications>(nullptr);
+    notices_->show(notice, std::move(activated));
+}
+
+void GtkPlatform::openFile(const std::string& path) {
+    gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+    if (uri == nullptr) return;  // not an absolute path
+    openUrl(uri);
+    g_free(uri);
+}
+
+namespace {
+
+// What a "Show in Folder" needs once the file manager answered.
+struct Reveal {
+    GtkPlatform* platform;
+    GObjectPtr<GCancellable> cancellable;
+    std::string folderUri;
+};
+
+}  // namespace
+
+// The file manager's own interface selects the file in its folder (Nautilus, Dolphin, Nemo,
+// Thunar and others offer it); without one, the folder opens in the default application.
+void GtkPlatform::showInFolder(const std::string& path) {
+    gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+    if (uri == nullptr) return;
+    gchar* folder = g_path_get_dirname(path.c_str());
+    gchar* folderUri = g_filename_to_uri(folder, nullptr, nullptr);
+    auto* reveal = new Reveal{this, cancellable_, folderUri != nullptr ? folderUri : ""};
+    g_free(folderUri);
+    g_free(folder);
+    GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(app_.native()));
+    if (bus == nullptr) {
+        if (!reveal->folderUri.empty()) openUrl(reveal->folderUri);
+        delete reveal;
+        g_free(uri);
+        return;
+    }
+    const gchar* uris[] = {uri, nullptr};
+    g_dbus_connection_call(
+        bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+        "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr,
+        G_DBUS_CALL_FLAGS_NONE, -1, cancellable_.get(),
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            const std::unique_ptr<Reveal> reveal(static_cast<Reveal*>(data));
+            GErrorPtr error;
+            GVariant* reply =
+                g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, error.out());
+            if (reply != nullptr) {
+                g_variant_unref(reply);
+                return;
+            }
+            if (g_cancellable_is_cancelled(reveal->cancellable.get())) return;
+            if (!reveal->folderUri.empty()) reveal->platform->openUrl(reveal->folderUri);
+        },
+        reveal);
+    g_free(uri);
 }
 
 std::optional<std::string> GtkPlatform::downloadsDirectory() const {

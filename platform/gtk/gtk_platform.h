@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "platform/gtk/gobject_ptr.h"
+#include "platform/gtk/gtk_appearance.h"
 #include "platform/gtk/gtk_application.h"
 #include "platform/gtk/gtk_connectivity.h"
+#include "platform/gtk/gtk_notifications.h"
 #include "platform/ui.h"
 #include "platform/web.h"
 
@@ -51,11 +53,16 @@ class GtkPlatform final : public platform::Platform {
     std::unique_ptr<platform::Timer> scheduleTimer(double seconds,
                                                    std::function<void()> fire) override;
     void observeSystem(platform::SystemObserver* observer) override;
+    void observeAppearance(platform::AppearanceObserver* observer) override;
     std::optional<std::string> userDefaultString(const std::string& key) const override;
     void openUrl(const std::string& url) override;
     std::optional<std::string> downloadsDirectory() const override;
     std::optional<std::string> configDirectory() const override;
     std::optional<std::string> executablePath() const override;
+    void showNotice(const platform::DesktopNotice& notice,
+                    std::function<void(const std::string& action)> activated) override;
+    void openFile(const std::string& path) override;
+    void showInFolder(const std::string& path) override;
     std::chrono::steady_clock::time_point now() const override {
         return std::chrono::steady_clock::now();
     }
@@ -63,7 +70,11 @@ class GtkPlatform final : public platform::Platform {
   private:
     BackendOptions options_;
     GtkApp app_;
-    std::unique_ptr<SystemWatch> systemWatch_;  // only while someone listens
+    std::unique_ptr<SystemWatch> systemWatch_;          // only while someone listens
+    std::unique_ptr<AppearanceWatch> appearanceWatch_;  // the same
+    // The app's own notices (finished downloads); made with the first.
+    std::unique_ptr<DesktopNotifications> notices_;
+    GObjectPtr<GCancellable> cancellable_{g_cancellable_new()};  // calls that may outlive us
 };
 
 }  // namespace quovan::gtk

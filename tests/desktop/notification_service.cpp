@@ -1,7 +1,8 @@
 // A desktop notification service for the tests: owns org.freedesktop.Notifications on the
 // session bus, writes every call it gets as one JSON line to the file named by its argument, and
 // on SIGUSR1 acts as a user who clicks the last notification (ActionInvoked "default", then
-// NotificationClosed, as desktops do). It writes {"ready":true} once it owns the name.
+// NotificationClosed, as desktops do); on SIGUSR2 as one who picks the action named in the file
+// LOG.action on it. It writes {"ready":true} once it owns the name.
 //   usage: quovan-notification-service LOG
 
 #include <gio/gio.h>
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iostream>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
@@ -37,6 +39,7 @@ constexpr const char* kInterface = R"(<node>
 </node>)";
 
 struct Service {
+    std::string logPath;
     std::ofstream log;
     GDBusConnection* bus = nullptr;
     std::uint32_t lastId = 0;
@@ -90,14 +93,26 @@ void onCall(GDBusConnection*, const gchar* sender, const gchar*, const gchar*, c
     }
 }
 
-gboolean onClick(gpointer data) {
-    auto* service = static_cast<Service*>(data);
-    if (service->lastId == 0) return G_SOURCE_CONTINUE;
+void invoke(Service* service, const std::string& action) {
+    if (service->lastId == 0) return;
     g_dbus_connection_emit_signal(service->bus, nullptr, kPath, kName, "ActionInvoked",
-                                  g_variant_new("(us)", service->lastId, "default"), nullptr);
+                                  g_variant_new("(us)", service->lastId, action.c_str()), nullptr);
     g_dbus_connection_emit_signal(service->bus, nullptr, kPath, kName, "NotificationClosed",
                                   g_variant_new("(uu)", service->lastId, 2u), nullptr);
-    service->write({{"clicked", service->lastId}});
+    service->write({{"clicked", service->lastId}, {"action", action}});
+}
+
+gboolean onClick(gpointer data) {
+    invoke(static_cast<Service*>(data), "default");
+    return G_SOURCE_CONTINUE;
+}
+
+gboolean onAction(gpointer data) {
+    auto* service = static_cast<Service*>(data);
+    std::ifstream in(service->logPath + ".action");
+    std::string action;
+    std::getline(in, action);
+    invoke(service, action);
     return G_SOURCE_CONTINUE;
 }
 
@@ -109,6 +124,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     Service service;
+    service.logPath = argv[1];
     service.log.open(argv[1], std::ios::app);
     GError* error = nullptr;
     service.bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
@@ -122,6 +138,7 @@ int main(int argc, char** argv) {
                                       nullptr, nullptr);
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
     g_unix_signal_add(SIGUSR1, onClick, &service);
+    g_unix_signal_add(SIGUSR2, onAction, &service);
     g_unix_signal_add(
         SIGTERM,
         [](gpointer l) -> gboolean {

@@ -8,7 +8,9 @@ line, to the log file given on the command line. The chosen port is printed as "
 
 Control (for the tests): GET /set-unread?value=<text> sets what the page publishes as data-unread.
 GET /hang-once answers the first time with a page that never stops running its script (a hung
-page), and every later time with the hub's page.
+page), and every later time with the hub's page. GET /media/<name> serves a file the test put in
+the "media" folder beside the log. GET /web/attachment?broken=1 promises more than it sends and
+closes the connection: a download that fails.
 """
 import argparse
 import json
@@ -54,6 +56,19 @@ def make_handler(hub):
             self.end_headers()
             self.wfile.write(data)
 
+        def send_file(self, path):
+            types = {".m4a": "audio/mp4", ".mp4": "video/mp4", ".webm": "video/webm",
+                     ".ogg": "audio/ogg", ".opus": "audio/ogg"}
+            if not path.is_file():
+                self.send(404, "not found", "text/plain")
+                return
+            data = path.read_bytes()
+            self.send_response(200)
+            self.send_header("Content-Type", types.get(path.suffix, "application/octet-stream"))
+            self.send_header("Content-Length", str(len(data)))
+            self.end_headers()
+            self.wfile.write(data)
+
         def cookie(self):
             for part in (self.headers.get("Cookie") or "").split(";"):
                 name, _, value = part.strip().partition("=")
@@ -86,16 +101,29 @@ def make_handler(hub):
                     extra.append(("Set-Cookie", f"{COOKIE}={secrets.token_hex(8)}; Max-Age=2592000; Path=/"))
                 self.send(200, (PAGES / "index.html").read_text(encoding="utf-8"),
                           "text/html; charset=utf-8", extra)
+            elif url.path == "/web/attachment" and "broken" in query:
+                # The connection breaks halfway through: a failed download.
+                name = query.get("name", "file.bin")
+                self.send_response(200)
+                self.send_header("Content-Type", "application/octet-stream")
+                self.send_header("Content-Disposition", f'attachment; filename="{name}"')
+                self.send_header("Content-Length", "100000")
+                self.end_headers()
+                self.wfile.write(b"only a part")
+                self.wfile.flush()
+                self.close_connection = True
             elif url.path == "/web/attachment":
                 # A file the view cannot show, sent as an attachment: it becomes a download.
                 name = query.get("name", "file.bin")
                 self.send(200, "attachment body\n", "application/octet-stream",
                           [("Content-Disposition", f'attachment; filename="{name}"')])
+            elif url.path.startswith("/media/") and "/" not in url.path[len("/media/"):]:
+                self.send_file(Path(hub.log_path).parent / "media" / url.path[len("/media/"):])
             elif url.path.startswith("/web/") and (PAGES / url.path.lstrip("/")).is_file():
                 # The web content pages; the same server answers as 127.0.0.1 and as localhost,
                 # which the app takes for two hosts.
-                self.send(200, (PAGES / url.path.lstrip("/")).read_text(encoding="utf-8"),
-                          "text/html; charset=utf-8")
+                kind = "text/javascript" if url.path.endswith(".js") else "text/html; charset=utf-8"
+                self.send(200, (PAGES / url.path.lstrip("/")).read_text(encoding="utf-8"), kind)
             else:
                 self.send(404, "not found", "text/plain")
 

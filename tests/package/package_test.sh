@@ -52,7 +52,7 @@ start=$SECONDS
 deb=$(cd "$source_dir" && scripts/package.sh "$build")
 case "$deb" in /*) ;; *) deb="$source_dir/$deb" ;; esac
 echo "$deb ($((SECONDS - start)) s)"
-dpkg-deb --field "$deb" Package Version Architecture Depends Section Maintainer
+dpkg-deb --field "$deb" Package Version Architecture Depends Recommends Section Maintainer
 
 echo "=== contents"
 dpkg-deb --contents "$deb"
@@ -83,6 +83,10 @@ depends=$(dpkg-deb --field "$deb" Depends)
 for dep in libc6 libwebkit2gtk-4.1-0 libgtk-3-0 sqlite3; do
   grep -Eq "(^|, )$dep( |,|$)" <<<"$depends" || fail "Depends lacks $dep: $depends"
 done
+# The decoders of the hub's AAC and H.264 media.
+recommends=$(dpkg-deb --field "$deb" Recommends)
+grep -Eq "(^|, )gstreamer1.0-libav( |,|$)" <<<"$recommends" ||
+  fail "Recommends lacks gstreamer1.0-libav: $recommends"
 
 echo "=== lintian"
 # Its findings are printed; errors fail the test.

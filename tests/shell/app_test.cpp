@@ -15,6 +15,7 @@ std::string agentCall() {
 TEST(Launch, BuildsEverythingInOrderWithItsValues) {
     LaunchedApp launched(false);
     const std::vector<std::string> expected = {
+        "observeAppearance(set)",
         "makeWebView({0, 0, 0, 0}, persistent=true, fullscreen=true, "
         "handlers=[\"quovanTitlebar\"], handler=app)",
         agentCall(),
@@ -133,7 +134,9 @@ TEST(UnreadPoll, TimerDoesNotKeepTheAppAliveNorTouchItAfterwards) {
     auto block = launched.platform.timers[0]->fire;
     launched.app.reset();
     EXPECT_FALSE(launched.platform.timers[0]->alive);  // the timer went with the App
-    block();                                           // a late firing finds no App
+    EXPECT_EQ(launched.commands(), std::vector<std::string>{"observeAppearance(none)"});
+    launched.platform.recorder.clear();
+    block();  // a late firing finds no App
     EXPECT_TRUE(launched.commands().empty());
 }
 

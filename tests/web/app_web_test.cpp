@@ -226,6 +226,41 @@ TEST_F(AppWebTest, AFailedDownloadLeavesNoEmptyFile) {
     EXPECT_EQ(test::readFile(*written), "partial") << "data that arrived is kept";
 }
 
+// The desktop tells where a finished download went, and its actions open the file or show it in
+// its folder; a failed one is told as failed, with nothing to open. A download the app never
+// handed a destination tells nothing.
+TEST_F(AppWebTest, AnEndedDownloadIsToldOnTheDesktop) {
+    const auto done = app->decideDownloadDestination("report.pdf");
+    const auto failed = app->decideDownloadDestination("big.iso");
+    ASSERT_TRUE(done && failed);
+    platform.recorder.clear();
+    app->downloadDidEnd(*done, true);
+    app->downloadDidEnd(*failed, false);
+    app->downloadDidEnd("/elsewhere/never-handed-out", true);
+    EXPECT_EQ(platform.recorder.calls,
+              (std::vector<std::string>{
+                  "showNotice(\"Download finished\", \"report.pdf\", [\"default\"=\"Open\", "
+                  "\"open\"=\"Open\", \"show-in-folder\"=\"Show in Folder\"])",
+                  "showNotice(\"Download failed\", \"big.iso was not downloaded.\", [])",
+              }));
+
+    platform.recorder.clear();
+    const auto& activated = platform.notices.front().activated;
+    for (const char* action : {"default", "open", "show-in-folder", "something-else"}) {
+        activated(action);
+    }
+    EXPECT_EQ(platform.recorder.calls, (std::vector<std::string>{
+                                           "openFile(\"" + *done + "\")",
+                                           "openFile(\"" + *done + "\")",
+                                           "showInFolder(\"" + *done + "\")",
+                                       }));
+    // A click that comes after the App is gone does nothing.
+    app.reset();
+    platform.recorder.clear();
+    activated("open");
+    EXPECT_TRUE(platform.recorder.calls.empty());
+}
+
 TEST_F(AppWebTest, AMissingDownloadsFolderIsMadeOrTheDownloadIsCancelled) {
     platform.downloads = (downloads.path() / "Downloads").string();
     EXPECT_EQ(app->decideDownloadDestination("x.pdf"),
