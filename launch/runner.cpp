@@ -14,6 +14,7 @@
 
 #include "launch/home.h"
 #include "launch/paths.h"
+#include "launch/script_folders.h"
 #include "launch/spawn.h"
 
 extern char** environ;
@@ -33,8 +34,7 @@ constexpr int kStartFailedStatus = 70;
 // turn every script away.
 const std::array<std::string, 2>& scripts() {
     static const std::array<std::string, 2> SCRIPTS = [] {
-        std::array<std::string, 2> folders{home() + "/.local/share/quovan-hub/",
-                                           home() + "/.config/quovan-hub/reminders/"};
+        std::array<std::string, 2> folders = scriptFolders(home());
         for (auto& folder : folders) {
             if (auto resolved = resolvedPath(folder)) folder = *resolved + "/";
         }

@@ -4,11 +4,13 @@
 
 #include <fstream>
 
+#include "launch/home.h"
 #include "platform/gtk/gtk_status_item.h"
 #include "platform/gtk/gtk_titlebar.h"
 #include "platform/gtk/gtk_web_view.h"
 #include "platform/gtk/gtk_window.h"
 #include "platform/gtk/linux_mappings.h"
+#include "web/web_data.h"
 
 namespace quovan::gtk {
 
@@ -73,9 +75,21 @@ GtkPlatform::~GtkPlatform() = default;
 
 std::unique_ptr<platform::WebView> GtkPlatform::makeWebView(
     platform::Rect, const platform::WebViewConfiguration& configuration) {
-    // The web data gets its own folder, apart from the hub's scripts in the same data folder.
-    WebDataFolders folders{userPath(g_get_user_data_dir(), "web"),
-                           userPath(g_get_user_cache_dir(), nullptr)};
+    // The web data lies apart from the hub's scripts; what earlier versions kept among them is
+    // moved out first, before WebKit opens anything (this is the one instance that runs).
+    const auto decided =
+        web::webDataFolders(home(), g_getenv("XDG_DATA_HOME"), g_getenv("XDG_CACHE_HOME"));
+    const bool placed = !decided.data.empty() && !decided.cache.empty();
+    if (configuration.persistentDataStore && placed) {
+        const auto moved = web::moveWebData(decided.oldData, decided.data);
+        if (!moved.message.empty()) g_printerr("%s\n", moved.message.c_str());
+    }
+    if (configuration.persistentDataStore && !placed) {
+        g_printerr(
+            "quovan-hub: no folder for the web data outside the script folders; cookies "
+            "and site data are kept only while the app runs\n");
+    }
+    WebDataFolders folders{decided.data, decided.cache};
     return std::make_unique<GtkWebViewImpl>(
         configuration, folders,
         WebEngineChoices{options_.softwareRendering, options_.mockCaptureDevices});
