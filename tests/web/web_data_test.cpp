@@ -148,18 +148,20 @@ TEST(WebDataFolders, LieOutsideBothScriptFolders) {
 }
 
 // An old web folder as earlier versions left it: a cookie database and some storage.
+constexpr auto kCookieMode =
+    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;  // not what is made
+
 void writeOldData(const fs::path& web) {
     test::writeFile(web / "cookies.sqlite", "cookies");
     test::writeFile(web / "localstorage/http_127.0.0.1_0.localstorage", "storage");
-    fs::permissions(web / "cookies.sqlite", fs::perms::owner_read | fs::perms::owner_write);
+    fs::permissions(web / "cookies.sqlite", kCookieMode);
     fs::create_symlink("cookies.sqlite", web / "link");
 }
 
 void expectMovedData(const fs::path& web) {
     EXPECT_EQ(test::readFile(web / "cookies.sqlite"), "cookies");
     EXPECT_EQ(test::readFile(web / "localstorage/http_127.0.0.1_0.localstorage"), "storage");
-    EXPECT_EQ(fs::status(web / "cookies.sqlite").permissions(),
-              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(web / "cookies.sqlite").permissions(), kCookieMode);
     EXPECT_EQ(fs::read_symlink(web / "link"), "cookies.sqlite");
 }
 
