@@ -12,9 +12,9 @@
 #include <span>
 #include <string_view>
 
+#include "launch/app_folders.h"
 #include "launch/home.h"
 #include "launch/paths.h"
-#include "launch/script_folders.h"
 #include "launch/spawn.h"
 
 extern char** environ;

@@ -8,35 +8,14 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <initializer_list>
 
 #include "launch/fd.h"
-#include "launch/script_folders.h"
 
 namespace quovan::web {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string withoutTrailingSlashes(std::string path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    return path;
-}
-
-// An XDG base folder: the variable's value when it is absolute, else the default.
-std::string baseFolder(const char* value, const std::string& fallback) {
-    if (value != nullptr && value[0] == '/') return withoutTrailingSlashes(value);
-    return fallback;
-}
-
-std::string firstOutsideScripts(std::initializer_list<std::string> candidates,
-                                const std::string& home) {
-    for (const auto& candidate : candidates) {
-        if (!inScriptFolder(candidate, home)) return candidate;
-    }
-    return {};
-}
 
 std::string parentOf(const std::string& path) {
     const auto slash = path.rfind('/');
@@ -174,22 +153,6 @@ WebDataMoveResult copyThenRemove(const std::string& from, const std::string& to)
 }
 
 }  // namespace
-
-WebDataFolders webDataFolders(const std::string& home, const char* xdgDataHome,
-                              const char* xdgCacheHome) {
-    const std::string dataHome = home + "/.local/share";
-    const std::string cacheHome = home + "/.cache";
-    WebDataFolders folders;
-    folders.data = firstOutsideScripts(
-        {baseFolder(xdgDataHome, dataHome) + "/quovan-hub-web", dataHome + "/quovan-hub-web"},
-        home);
-    folders.cache = firstOutsideScripts(
-        {baseFolder(xdgCacheHome, cacheHome) + "/quovan-hub", cacheHome + "/quovan-hub"}, home);
-    // GLib takes any value that is not empty.
-    const bool set = xdgDataHome != nullptr && xdgDataHome[0] != '\0';
-    folders.oldData = withoutTrailingSlashes(set ? xdgDataHome : dataHome) + "/quovan-hub/web";
-    return folders;
-}
 
 WebDataMoveResult moveWebData(const std::string& from, const std::string& to) {
     struct stat old {};

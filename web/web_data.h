@@ -3,30 +3,12 @@
 // WebKit's network process writes) and its caches: in folders of their own, never inside the
 // folders whose scripts `--run` may start, where a page's stored data could be run as a script.
 // Earlier versions kept the data in "quovan-hub/web" of the user's data folder, which is one of
-// those folders; it is moved once, at start, so that sign-ins survive.
+// those folders; it is moved once, at start, so that sign-ins survive. The folders themselves
+// are decided in launch/app_folders (webDataFolders).
 
 #include <string>
 
 namespace quovan::web {
-
-struct WebDataFolders {
-    // $XDG_DATA_HOME/quovan-hub-web (default ~/.local/share/quovan-hub-web); empty when no
-    // folder outside the script folders could be found: the data then stays in memory.
-    std::string data;
-    // $XDG_CACHE_HOME/quovan-hub (default ~/.cache/quovan-hub), likewise.
-    std::string cache;
-    // Where earlier versions kept the data: "quovan-hub/web" in the data folder as GLib names it
-    // ($XDG_DATA_HOME when set and not empty, else ~/.local/share).
-    std::string oldData;
-};
-
-// The folders for a user with the home folder `home` and the values of XDG_DATA_HOME and
-// XDG_CACHE_HOME (null when unset). A base folder is used only when it is absolute (relative ones
-// are ignored, as the XDG base directory rules say) and when the folder made from it lies outside
-// both script folders (links resolved); otherwise the default under `home` is taken, if that
-// lies outside them.
-WebDataFolders webDataFolders(const std::string& home, const char* xdgDataHome,
-                              const char* xdgCacheHome);
 
 enum class WebDataMove {
     nothingToMove,  // no folder at the old place

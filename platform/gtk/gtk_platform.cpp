@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "launch/app_folders.h"
 #include "launch/home.h"
 #include "platform/gtk/gtk_status_item.h"
 #include "platform/gtk/gtk_titlebar.h"
@@ -77,8 +78,11 @@ std::unique_ptr<platform::WebView> GtkPlatform::makeWebView(
     platform::Rect, const platform::WebViewConfiguration& configuration) {
     // The web data lies apart from the hub's scripts; what earlier versions kept among them is
     // moved out first, before WebKit opens anything (this is the one instance that runs).
+    // From the cache folder the app was given: its processes have one of their own (see
+    // launch/desktop_environment).
+    const auto cacheHome = givenVariable("XDG_CACHE_HOME");
     const auto decided =
-        web::webDataFolders(home(), g_getenv("XDG_DATA_HOME"), g_getenv("XDG_CACHE_HOME"));
+        webDataFolders(home(), g_getenv("XDG_DATA_HOME"), cacheHome ? cacheHome->c_str() : nullptr);
     const bool placed = !decided.data.empty() && !decided.cache.empty();
     if (configuration.persistentDataStore && placed) {
         const auto moved = web::moveWebData(decided.oldData, decided.data);
@@ -158,6 +162,14 @@ std::optional<std::string> GtkPlatform::userDefaultString(const std::string& key
     std::optional<std::string> value = doubleClickChoice(choice != nullptr ? choice : "");
     g_free(choice);
     return value;
+}
+
+std::optional<std::string> GtkPlatform::givenVariable(const char* name) const {
+    for (const auto& [given, value] : options_.givenVariables) {
+        if (given == name) return value;
+    }
+    const char* value = g_getenv(name);
+    return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
 }
 
 void GtkPlatform::openUrl(const std::string& url) {

@@ -4,6 +4,8 @@
 
 #include "web/web_data.h"
 
+#include "launch/app_folders.h"
+
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -16,10 +18,12 @@
 
 #include "support/process.h"
 
-namespace quovan::web {
+namespace quovan {
 namespace {
 
 namespace fs = std::filesystem;
+using web::moveWebData;
+using web::WebDataMove;
 
 struct Home {
     test::TempDir dir;
@@ -143,6 +147,7 @@ TEST(WebDataFolders, LieOutsideBothScriptFolders) {
                            cacheHome ? cacheHome->c_str() : nullptr);
         EXPECT_EQ(folders.data, expected(c.data));
         EXPECT_EQ(folders.cache, expected(c.cache));
+        EXPECT_EQ(folders.libraryCache, c.cache.empty() ? "" : expected(c.cache) + "/libraries");
         EXPECT_EQ(folders.oldData, expected(c.oldData));
     }
 }
@@ -279,4 +284,4 @@ TEST(MoveWebData, CopiesToAnotherFileSystemThenRemovesTheOld) {
 }
 
 }  // namespace
-}  // namespace quovan::web
+}  // namespace quovan
