@@ -157,7 +157,13 @@ TEST_F(WebProcessTest, TheSandboxHoldsOnlyTheListedFoldersOfTheHome) {
                 mounted[place] = options.substr(0, 2);
             }
         }
-        EXPECT_EQ(mounted, listed);
+        // Each one listed, with its access; the app's own cache folder among them (WebKit mounts
+        // the folders it names only when they exist as the process starts).
+        for (const auto& [place, access] : mounted) {
+            EXPECT_EQ(listed.count(place) ? listed.at(place) : "not listed", access) << place;
+        }
+        EXPECT_EQ(mounted.count((home / "cache/quovan-hub/libraries").string()), 1u);
+        EXPECT_EQ(mounted.count((home / "config/gtk-3.0").string()), 1u);
         const fs::path root = "/proc/" + std::to_string(page) + "/root";
         EXPECT_TRUE(fs::exists(root / "usr/lib"));
         EXPECT_FALSE(fs::exists(root / (home / "cache/other-app/secret").relative_path()));
