@@ -77,9 +77,9 @@ GtkPlatform::~GtkPlatform() = default;
 std::unique_ptr<platform::WebView> GtkPlatform::makeWebView(
     platform::Rect, const platform::WebViewConfiguration& configuration) {
     // The web data lies apart from the hub's scripts; what earlier versions kept among them is
-    // moved out first, before WebKit opens anything (this is the one instance that runs).
-    // From the cache folder the app was given: its processes have one of their own (see
-    // launch/desktop_environment).
+    // moved out first, before WebKit opens anything (this is the one instance that runs). The
+    // caches are placed from the cache folder the app was given, not the one its processes now
+    // have (see launch/desktop_environment).
     const auto cacheHome = givenVariable("XDG_CACHE_HOME");
     const auto decided =
         webDataFolders(home(), g_getenv("XDG_DATA_HOME"), cacheHome ? cacheHome->c_str() : nullptr);
