@@ -563,8 +563,15 @@ TEST_F(DesktopTest, TheWebDataLeavesTheScriptFolderWithTheSignIn) {
         EXPECT_EQ(pages.back()["cookie"], session) << "the sign-in did not survive the move";
         EXPECT_FALSE(fs::exists(oldData));
         EXPECT_TRUE(fs::exists(newData / "cookies.sqlite"));
-        EXPECT_TRUE(fs::exists(scripts / "sync.sh"));
         EXPECT_EQ(second.quit(), 0);
+        // Nothing the app wrote in either run is left among the scripts.
+        std::vector<std::string> left;
+        for (const auto& entry :
+             fs::recursive_directory_iterator(home / ".local/share/quovan-hub")) {
+            left.push_back(entry.path().filename().string());
+        }
+        EXPECT_EQ(left, std::vector<std::string>{"sync.sh"});
+        EXPECT_FALSE(fs::exists(home / ".config/quovan-hub"));
         EXPECT_EQ(readFile(second.output()).find("web data"), std::string::npos)
             << readFile(second.output());
     }
