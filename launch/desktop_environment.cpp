@@ -1,6 +1,9 @@
 #include "launch/desktop_environment.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cstdint>
@@ -8,7 +11,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "launch/app_folders.h"
 #include "launch/gpu_choice.h"
+#include "launch/home.h"
 
 namespace quovan {
 
@@ -19,6 +24,7 @@ constexpr const char* kGdkGl = "GDK_GL";
 constexpr const char* kEglVendors = "__EGL_VENDOR_LIBRARY_FILENAMES";
 constexpr const char* kStartupId = "DESKTOP_STARTUP_ID";
 constexpr const char* kActivationToken = "XDG_ACTIVATION_TOKEN";
+constexpr const char* kCacheHome = "XDG_CACHE_HOME";
 
 std::optional<std::string> variable(const char* name) {
     const char* value = std::getenv(name);
@@ -56,6 +62,18 @@ void fixEmptyEglVendors() {
     restore(kEglVendors, vendors);
 }
 
+// Makes the folder and its missing parents, each 0700; answers whether it is a folder now.
+bool makePrivateFolders(const std::string& path) {
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) return true;
+    const auto slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0 && !makePrivateFolders(path.substr(0, slash))) {
+        return false;
+    }
+    return ::mkdir(path.c_str(), 0700) == 0 ||
+           (errno == EEXIST && std::filesystem::is_directory(path, error));
+}
+
 }  // namespace
 
 int threadCount() {
@@ -78,6 +96,15 @@ DesktopPreparation prepareDesktopEnvironment() {
         fixEmptyEglVendors();
         preparation.changed.push_back({kGdkGl, variable(kGdkGl)});
         ::setenv(kGdkGl, "disable", 1);
+    }
+    // WebKit mounts the cache folder (GLib's, from XDG_CACHE_HOME, read once) into the web
+    // process's sandbox, read-write: every other program's cache would be open to the page. The
+    // app's processes get a cache folder of their own instead, made now, since the mount needs it.
+    const auto folders =
+        webDataFolders(home(), std::getenv("XDG_DATA_HOME"), std::getenv(kCacheHome));
+    if (!folders.libraryCache.empty() && makePrivateFolders(folders.libraryCache)) {
+        preparation.changed.push_back({kCacheHome, variable(kCacheHome)});
+        ::setenv(kCacheHome, folders.libraryCache.c_str(), 1);
     }
     if (!isSet(kStartupId) && isSet(kActivationToken)) {
         ::setenv(kStartupId, std::getenv(kActivationToken), 1);

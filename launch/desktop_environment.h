@@ -41,6 +41,9 @@ struct DesktopPreparation {
 //   by which time the process has threads, so it is never given back: programs the app opens
 //   get the value the app was given (`changed`); WebKit's processes inherit it, and neither
 //   paints with GDK's GL.
+// The app's processes get a cache folder of their own as XDG_CACHE_HOME (made when missing):
+// WebKit mounts GLib's cache folder into the page's sandbox read-write, and the user's would open
+// every other program's cache to the page. Programs the app opens get the value back (`changed`).
 // And a Wayland launcher's activation token (XDG_ACTIVATION_TOKEN) becomes DESKTOP_STARTUP_ID,
 // the one GTK 3 reads and forwards to a running instance, so that a second launch from a
 // launcher raises the window where the compositor asks for a token (KDE, wlroots). The token

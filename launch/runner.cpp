@@ -12,6 +12,7 @@
 #include <span>
 #include <string_view>
 
+#include "launch/app_folders.h"
 #include "launch/home.h"
 #include "launch/paths.h"
 #include "launch/spawn.h"
@@ -33,8 +34,7 @@ constexpr int kStartFailedStatus = 70;
 // turn every script away.
 const std::array<std::string, 2>& scripts() {
     static const std::array<std::string, 2> SCRIPTS = [] {
-        std::array<std::string, 2> folders{home() + "/.local/share/quovan-hub/",
-                                           home() + "/.config/quovan-hub/reminders/"};
+        std::array<std::string, 2> folders = scriptFolders(home());
         for (auto& folder : folders) {
             if (auto resolved = resolvedPath(folder)) folder = *resolved + "/";
         }

@@ -1,17 +1,27 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing need on Debian 12. Safe to run again: it installs
-# only what is missing.
+# Installs what building and running the app need on Debian 12; with --tests, also what the tests,
+# benchmarks, fuzzers and the package's check need (scripts/test.sh asks for them). Safe to run
+# again: it installs only what is missing.
 set -euo pipefail
 
-packages=(
-  # build
-  build-essential cmake ninja-build pkg-config clang-format
-  # command-line face
-  nlohmann-json3-dev libutf8proc-dev sqlite3
-  # desktop face
+# Building the app.
+build=(
+  build-essential cmake ninja-build pkg-config
+  nlohmann-json3-dev libutf8proc-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libgtk-layer-shell-dev libwayland-dev libx11-dev
+)
+
+# Running it, beyond the libraries the build's packages bring.
+runtime=(
+  sqlite3
   # the hub's media: AAC (voice memos) and H.264 decoders for WebKit's GStreamer
   gstreamer1.0-libav
+)
+
+# Testing it (scripts/test.sh): everything the tests, benchmarks, fuzzers and the package's check
+# start.
+tests=(
+  clang-format
   # fuzzing (scripts/fuzz.sh): clang with the libFuzzer and sanitizer runtimes, GLib as the URL
   # reference, llvm for the symbolizer in sanitizer reports
   clang libclang-rt-14-dev llvm libglib2.0-dev
@@ -29,10 +39,18 @@ packages=(
   dpkg-dev file lintian appstream desktop-file-utils
   # the window tests on the desktops people use (scripts/desktops/): GNOME's, KDE's and a wlroots
   # compositor with XWayland, screenshots (PipeWire screen cast, ScreenShot2, grim) and window control
-  mutter kwin-wayland sway xwayland pipewire wireplumber
-  gstreamer1.0-pipewire gstreamer1.0-tools gstreamer1.0-plugins-good
+  mutter kwin-wayland sway xwayland pipewire wireplumber gstreamer1.0-pipewire
   python3-gi gir1.2-gdkpixbuf-2.0 gir1.2-gtk-3.0 grim jq wmctrl x11-xserver-utils xsettingsd
 )
+
+packages=("${build[@]}" "${runtime[@]}")
+case "${1:-}" in
+  "") ;;
+  --tests) packages+=("${tests[@]}") ;;
+  --list) printf '%s\n' "${build[@]}" "${runtime[@]}"; exit 0 ;;
+  --list-tests) printf '%s\n' "${tests[@]}"; exit 0 ;;
+  *) echo "usage: scripts/setup.sh [--tests | --list | --list-tests]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

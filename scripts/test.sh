@@ -5,10 +5,10 @@
 # window tests all run, and the script fails at the end if any did.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh --tests
 
 jobs=$(nproc)
-cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUOVAN_TESTS=ON -DQUOVAN_BENCH=ON
 cmake --build build/ci -j "$jobs"
 mkdir -p artifacts
 # Tests without a display run side by side; the desktop ones one at a time, since they share one

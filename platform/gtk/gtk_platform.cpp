@@ -5,11 +5,14 @@
 #include <fstream>
 #include <memory>
 
+#include "launch/app_folders.h"
+#include "launch/home.h"
 #include "platform/gtk/gtk_status_item.h"
 #include "platform/gtk/gtk_titlebar.h"
 #include "platform/gtk/gtk_web_view.h"
 #include "platform/gtk/gtk_window.h"
 #include "platform/gtk/linux_mappings.h"
+#include "web/web_data.h"
 
 namespace quovan::gtk {
 
@@ -77,9 +80,24 @@ GtkPlatform::~GtkPlatform() {
 
 std::unique_ptr<platform::WebView> GtkPlatform::makeWebView(
     platform::Rect, const platform::WebViewConfiguration& configuration) {
-    // The web data gets its own folder, apart from the hub's scripts in the same data folder.
-    WebDataFolders folders{userPath(g_get_user_data_dir(), "web"),
-                           userPath(g_get_user_cache_dir(), nullptr)};
+    // The web data lies apart from the hub's scripts; what earlier versions kept among them is
+    // moved out first, before WebKit opens anything (this is the one instance that runs). The
+    // caches are placed from the cache folder the app was given, not the one its processes now
+    // have (see launch/desktop_environment).
+    const auto cacheHome = givenVariable("XDG_CACHE_HOME");
+    const auto decided =
+        webDataFolders(home(), g_getenv("XDG_DATA_HOME"), cacheHome ? cacheHome->c_str() : nullptr);
+    const bool placed = !decided.data.empty() && !decided.cache.empty();
+    if (configuration.persistentDataStore && placed) {
+        const auto moved = web::moveWebData(decided.oldData, decided.data);
+        if (!moved.message.empty()) g_printerr("%s\n", moved.message.c_str());
+    }
+    if (configuration.persistentDataStore && !placed) {
+        g_printerr(
+            "quovan-hub: no folder for the web data outside the script folders; cookies "
+            "and site data are kept only while the app runs\n");
+    }
+    WebDataFolders folders{decided.data, decided.cache};
     return std::make_unique<GtkWebViewImpl>(
         configuration, folders,
         WebEngineChoices{options_.softwareRendering, options_.mockCaptureDevices});
@@ -155,6 +173,14 @@ std::optional<std::string> GtkPlatform::userDefaultString(const std::string& key
     std::optional<std::string> value = doubleClickChoice(choice != nullptr ? choice : "");
     g_free(choice);
     return value;
+}
+
+std::optional<std::string> GtkPlatform::givenVariable(const char* name) const {
+    for (const auto& [given, value] : options_.givenVariables) {
+        if (given == name) return value;
+    }
+    const char* value = g_getenv(name);
+    return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
 }
 
 void GtkPlatform::openUrl(const std::string& url) {

@@ -68,6 +68,9 @@ class GtkPlatform final : public platform::Platform {
     }
 
   private:
+    // A variable as the app was given it, before the executable changed it for the app's sake.
+    std::optional<std::string> givenVariable(const char* name) const;
+
     BackendOptions options_;
     GtkApp app_;
     std::unique_ptr<SystemWatch> systemWatch_;          // only while someone listens

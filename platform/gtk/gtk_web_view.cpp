@@ -14,7 +14,7 @@ namespace {
 
 GObjectPtr<WebKitWebsiteDataManager> makeDataManager(bool persistent,
                                                      const WebDataFolders& folders) {
-    if (!persistent) {
+    if (!persistent || folders.data.empty() || folders.cache.empty()) {
         return GObjectPtr<WebKitWebsiteDataManager>(webkit_website_data_manager_new_ephemeral());
     }
     GObjectPtr<WebKitWebsiteDataManager> manager(

@@ -18,7 +18,7 @@ class GtkWindowImpl;
 class PageKeys;
 class WebSignals;
 
-// Where the persistent website data lives.
+// Where the persistent website data lives (web/web_data decides); either empty: in memory only.
 struct WebDataFolders {
     std::string data;   // cookies, local storage, databases
     std::string cache;  // the HTTP cache

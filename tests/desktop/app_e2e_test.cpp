@@ -528,6 +528,65 @@ TEST_F(DesktopTest, CookiesAndTheFrameSurviveARestart) {
     EXPECT_EQ(second.quit(), 0);
 }
 
+// Earlier versions kept WebKit's data in ~/.local/share/quovan-hub/web, inside the folder whose
+// scripts --run starts. The app moves it out once, at start, and the sign-in survives the move.
+TEST_F(DesktopTest, TheWebDataLeavesTheScriptFolderWithTheSignIn) {
+    // The default folders, as a user has them: XDG_DATA_HOME unset.
+    const std::map<std::string, std::string> defaults{{"XDG_DATA_HOME", ""}};
+    const fs::path scripts = home / ".local/share/quovan-hub";
+    const fs::path oldData = scripts / "web";
+    const fs::path newData = home / ".local/share/quovan-hub-web";
+    test::writeFile(scripts / "sync.sh", "exit 0\n");
+    std::string session;
+    {
+        AppRun first(home, hub, "first", defaults);
+        ASSERT_FALSE(waitForWindow().empty());
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                for (const auto& r : hub.requests("/unread")) {
+                    if (r["cookie"].is_string()) session = r["cookie"];
+                }
+                return !session.empty();
+            },
+            10s));
+        EXPECT_EQ(first.quit(), 0);
+    }
+    // Where WebKit wrote the cookie, laid out as an earlier version left it.
+    ASSERT_TRUE(fs::exists(newData / "cookies.sqlite"));
+    fs::rename(newData, oldData);
+
+    const auto loadsBefore = hub.requests("/").size();
+    {
+        AppRun second(home, hub, "second", defaults);
+        ASSERT_FALSE(waitForWindow(2).empty());
+        const auto pages = hub.requests("/");
+        ASSERT_GT(pages.size(), loadsBefore);
+        EXPECT_EQ(pages.back()["cookie"], session) << "the sign-in did not survive the move";
+        EXPECT_FALSE(fs::exists(oldData));
+        EXPECT_TRUE(fs::exists(newData / "cookies.sqlite"));
+        EXPECT_EQ(second.quit(), 0);
+        // Nothing the app wrote in either run is left among the scripts.
+        std::vector<std::string> left;
+        for (const auto& entry :
+             fs::recursive_directory_iterator(home / ".local/share/quovan-hub")) {
+            left.push_back(entry.path().filename().string());
+        }
+        EXPECT_EQ(left, std::vector<std::string>{"sync.sh"});
+        EXPECT_FALSE(fs::exists(home / ".config/quovan-hub"));
+        EXPECT_EQ(readFile(second.output()).find("web data"), std::string::npos)
+            << readFile(second.output());
+    }
+
+    // A script in the new place is not one of the hub's own, while the scripts' folder still is.
+    test::writeFile(newData / "x.sh", "exit 0\n");
+    const RunOptions asUser{.env = {{"HOME", home.string()}}};
+    const auto refused = run(QUOVAN_EXE, {"--run", "/bin/sh", (newData / "x.sh").string()}, asUser);
+    EXPECT_EQ(refused.status, 64);
+    EXPECT_NE(refused.err.find("runs only the hub's own scripts"), std::string::npos);
+    EXPECT_EQ(run(QUOVAN_EXE, {"--run", "/bin/sh", (scripts / "sync.sh").string()}, asUser).status,
+              0);
+}
+
 // The session's end, Ctrl+C in the terminal and the terminal closing end the app as Quit does:
 // status 0, and the frame it was moved to a moment before is written (sooner than the save that
 // follows a move once it settles).

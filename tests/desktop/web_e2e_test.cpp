@@ -568,7 +568,7 @@ TEST_F(WebE2eTest, WithoutAGpuOnlyThePagesProcessLoadsGlAndWebGlStillDraws) {
 }
 
 // A program the system opens for a link gets the environment the app was given, not the GDK_GL
-// the app keeps for itself when it paints in software.
+// the app keeps for itself when it paints in software, nor the app's own cache folder.
 TEST_F(WebE2eTest, TheProgramOpenedForALinkGetsTheEnvironmentTheAppWasGiven) {
     // The desktop's browser, as the test plays it: it writes down its environment and address.
     const fs::path seen = dir_.path() / "browser.txt";
@@ -610,6 +610,7 @@ TEST_F(WebE2eTest, TheProgramOpenedForALinkGetsTheEnvironmentTheAppWasGiven) {
         EXPECT_TRUE(has(expected));
         EXPECT_TRUE(has("LIBGL_ALWAYS_SOFTWARE=1"));
         EXPECT_FALSE(has("GDK_GL=disable"));
+        EXPECT_TRUE(has("XDG_CACHE_HOME=" + (home_ / "cache").string()));
         if (c.given.empty()) {
             EXPECT_TRUE(std::none_of(environment.begin(), environment.end(), [](const auto& line) {
                 return line.rfind("GDK_GL=", 0) == 0;

@@ -10,7 +10,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -121,6 +123,51 @@ TEST_F(WebProcessTest, ThePageRunsConfinedAndSeesNothingOfTheHome) {
     // And the page still works: its count reaches the status item.
     hub.setUnread("3");
     EXPECT_TRUE(waitForTitle(app, "Quovan Hub 3"));
+    EXPECT_EQ(app.quit(), 0);
+}
+
+// What the page's sandbox holds of the home folder, as docs/architecture.md lists it: the mounts
+// whose place lies in the home, each with whether it may be written.
+TEST_F(WebProcessTest, TheSandboxHoldsOnlyTheListedFoldersOfTheHome) {
+    // Another program's cache, and settings WebKit passes on to pages (read-only) when present.
+    test::writeFile(home / "cache/other-app/secret", "not for pages\n");
+    test::writeFile(home / "config/gtk-3.0/settings.ini", "[Settings]\n");
+    fs::create_directories(home / "data/fonts");
+    const std::map<std::string, std::string> listed{
+        {(home / "data/quovan-hub-web/mediakeys/v1").string(), "rw"},
+        {(home / "cache/quovan-hub/libraries").string(), "rw"},
+        {(home / "config/gtk-3.0").string(), "ro"},
+        {(home / "data/fonts").string(), "ro"},
+    };
+
+    AppRun app(home, hub);
+    ASSERT_TRUE(waitForLoads(1)) << "the hub page never loaded";
+    std::set<pid_t> pages;
+    ASSERT_TRUE(
+        waitUntil([&] { return !(pages = webProcessesOf(app.process().pid())).empty(); }, 10s));
+    for (const pid_t page : pages) {
+        SCOPED_TRACE("web process " + std::to_string(page));
+        std::map<std::string, std::string> mounted;
+        std::ifstream info("/proc/" + std::to_string(page) + "/mountinfo");
+        for (std::string line; std::getline(info, line);) {
+            std::istringstream fields(line);
+            std::string id, parent, device, root, place, options;
+            fields >> id >> parent >> device >> root >> place >> options;
+            if (place.starts_with(home.string() + "/") || place == home.string()) {
+                mounted[place] = options.substr(0, 2);
+            }
+        }
+        // Each one listed, with its access; the app's own cache folder among them (WebKit mounts
+        // the folders it names only when they exist as the process starts).
+        for (const auto& [place, access] : mounted) {
+            EXPECT_EQ(listed.count(place) ? listed.at(place) : "not listed", access) << place;
+        }
+        EXPECT_EQ(mounted.count((home / "cache/quovan-hub/libraries").string()), 1u);
+        EXPECT_EQ(mounted.count((home / "config/gtk-3.0").string()), 1u);
+        const fs::path root = "/proc/" + std::to_string(page) + "/root";
+        EXPECT_TRUE(fs::exists(root / "usr/lib"));
+        EXPECT_FALSE(fs::exists(root / (home / "cache/other-app/secret").relative_path()));
+    }
     EXPECT_EQ(app.quit(), 0);
 }
 

@@ -48,6 +48,7 @@ struct Home : ::testing::Environment {
         script(reminders / "remind.sh", "");
         script(path / "outside.sh", "");
         script(path / ".local/share/quovan-hub-other/x.sh", "");
+        script(path / ".local/share/quovan-hub-web/x.sh", "");  // the web data's own folder
         fs::create_directories(path / "elsewhere");
         fs::create_symlink(path / "outside.sh", share / "out-link");
         fs::create_symlink("../../../outside.sh", share / "rel-out-link");
@@ -115,6 +116,7 @@ TEST(Runnable, AllowsOnlyTheHubsOwnScripts) {
         {{sh, s + "/sub/inner.sh"}, true},
         {{sh, h + "/outside.sh"}, false},
         {{sh, h + "/.local/share/quovan-hub-other/x.sh"}, false},
+        {{sh, h + "/.local/share/quovan-hub-web/x.sh"}, false},
         {{sh, h + "/.config/quovan-hub/remind.sh"}, false},
         {{sh, "/etc/passwd"}, false},
         // Links count where they lead.

@@ -1,0 +1,287 @@
+// Where the web data lives and how it leaves the script folder of earlier versions: the folder
+// decision as a table over a throw-away home, and the move over real folders (a rename, a copy to
+// another file system, and the cases that must leave everything as it was).
+
+#include "web/web_data.h"
+
+#include "launch/app_folders.h"
+
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "support/process.h"
+
+namespace quovan {
+namespace {
+
+namespace fs = std::filesystem;
+using web::moveWebData;
+using web::WebDataMove;
+
+struct Home {
+    test::TempDir dir;
+    fs::path path = fs::canonical(dir.path());
+    std::string operator/(const std::string& rest) const { return path.string() + "/" + rest; }
+};
+
+TEST(WebDataFolders, LieOutsideBothScriptFolders) {
+    struct Case {
+        const char* name;
+        std::function<void(const Home&)> prepare;
+        std::optional<std::string> dataHome, cacheHome;  // relative to the home, unless absolute
+        std::string data, cache, oldData;                // likewise; "" for none
+    };
+    const auto link = [](const std::string& target, const std::string& at) {
+        return [=](const Home& home) {
+            fs::create_directories(home / target);
+            fs::create_directories(fs::path(home / at).parent_path());
+            fs::create_directory_symlink(home / target, home / at);
+        };
+    };
+    const Case cases[] = {
+        {"defaults",
+         {},
+         {},
+         {},
+         ".local/share/quovan-hub-web",
+         ".cache/quovan-hub",
+         ".local/share/quovan-hub/web"},
+        {"XDG folders",
+         {},
+         "xdg/data",
+         "xdg/cache",
+         "xdg/data/quovan-hub-web",
+         "xdg/cache/quovan-hub",
+         "xdg/data/quovan-hub/web"},
+        {"trailing slashes",
+         {},
+         "xdg/data//",
+         "xdg/cache/",
+         "xdg/data/quovan-hub-web",
+         "xdg/cache/quovan-hub",
+         "xdg/data/quovan-hub/web"},
+        {"empty values",
+         {},
+         "=",
+         "=",
+         ".local/share/quovan-hub-web",
+         ".cache/quovan-hub",
+         ".local/share/quovan-hub/web"},
+        // Relative values are ignored for the new folders; GLib took them for the old one.
+        {"relative values",
+         {},
+         "@rel/data",
+         "@rel/cache",
+         ".local/share/quovan-hub-web",
+         ".cache/quovan-hub",
+         "@rel/data/quovan-hub/web"},
+        {"data folder inside the scripts",
+         {},
+         ".local/share/quovan-hub",
+         "xdg/cache",
+         ".local/share/quovan-hub-web",
+         "xdg/cache/quovan-hub",
+         ".local/share/quovan-hub/quovan-hub/web"},
+        {"data folder inside the reminders",
+         {},
+         ".config/quovan-hub/reminders/x",
+         {},
+         ".local/share/quovan-hub-web",
+         ".cache/quovan-hub",
+         ".config/quovan-hub/reminders/x/quovan-hub/web"},
+        {"cache folder inside the scripts",
+         {},
+         {},
+         ".local/share/quovan-hub/c",
+         ".local/share/quovan-hub-web",
+         ".cache/quovan-hub",
+         ".local/share/quovan-hub/web"},
+        {"data folder linked into the scripts",
+         link(".local/share/quovan-hub/d", "xdg/data"),
+         "xdg/data",
+         {},
+         ".local/share/quovan-hub-web",
+         ".cache/quovan-hub",
+         "xdg/data/quovan-hub/web"},
+        {"no folder outside the scripts",
+         link(".local/share/quovan-hub/d", ".local/share/quovan-hub-web"),
+         {},
+         {},
+         "",
+         ".cache/quovan-hub",
+         ".local/share/quovan-hub/web"},
+        {"the script folder itself linked",
+         link("elsewhere", ".local/share/quovan-hub"),
+         "elsewhere",
+         {},
+         ".local/share/quovan-hub-web",
+         ".cache/quovan-hub",
+         "elsewhere/quovan-hub/web"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Home home;
+        if (c.prepare) c.prepare(home);
+        const auto value = [&](const std::optional<std::string>& v) -> std::optional<std::string> {
+            if (!v) return std::nullopt;
+            if (*v == "=") return std::string();
+            if (v->starts_with('@')) return v->substr(1);
+            return home / *v;
+        };
+        const auto expected = [&](const std::string& v) -> std::string {
+            if (v.empty()) return {};
+            if (v.starts_with('@')) return v.substr(1);
+            return home / v;
+        };
+        const auto dataHome = value(c.dataHome);
+        const auto cacheHome = value(c.cacheHome);
+        const auto folders =
+            webDataFolders(home.path.string(), dataHome ? dataHome->c_str() : nullptr,
+                           cacheHome ? cacheHome->c_str() : nullptr);
+        EXPECT_EQ(folders.data, expected(c.data));
+        EXPECT_EQ(folders.cache, expected(c.cache));
+        EXPECT_EQ(folders.libraryCache, c.cache.empty() ? "" : expected(c.cache) + "/libraries");
+        EXPECT_EQ(folders.oldData, expected(c.oldData));
+    }
+}
+
+// An old web folder as earlier versions left it: a cookie database and some storage.
+constexpr auto kCookieMode =
+    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;  // not what is made
+
+void writeOldData(const fs::path& web) {
+    test::writeFile(web / "cookies.sqlite", "cookies");
+    test::writeFile(web / "localstorage/http_127.0.0.1_0.localstorage", "storage");
+    fs::permissions(web / "cookies.sqlite", kCookieMode);
+    fs::create_symlink("cookies.sqlite", web / "link");
+}
+
+void expectMovedData(const fs::path& web) {
+    EXPECT_EQ(test::readFile(web / "cookies.sqlite"), "cookies");
+    EXPECT_EQ(test::readFile(web / "localstorage/http_127.0.0.1_0.localstorage"), "storage");
+    EXPECT_EQ(fs::status(web / "cookies.sqlite").permissions(), kCookieMode);
+    EXPECT_EQ(fs::read_symlink(web / "link"), "cookies.sqlite");
+}
+
+TEST(MoveWebData, MovesOnceAndNeverReplacesOrLosesAnything) {
+    struct Case {
+        const char* name;
+        std::function<void(const Home&)> prepare;
+        WebDataMove outcome;
+        bool oldKept;      // the old folder still holds its data
+        bool newMoved;     // the new folder holds the old data
+        std::string said;  // a piece of the message; "" for none
+    };
+    const auto old = [](const Home& home) { writeOldData(home / "share/quovan-hub/web"); };
+    const Case cases[] = {
+        {"nothing to move", {}, WebDataMove::nothingToMove, false, false, ""},
+        {"renamed", old, WebDataMove::renamed, false, true, ""},
+        {"new folder already there",
+         [&](const Home& home) {
+             old(home);
+             test::writeFile(home / "share/quovan-hub-web/cookies.sqlite", "newer");
+         },
+         WebDataMove::newExists, true, false, "exists already"},
+        {"a dangling link at the new place",
+         [&](const Home& home) {
+             old(home);
+             fs::create_directories(home / "share");
+             fs::create_symlink(home / "gone", home / "share/quovan-hub-web");
+         },
+         WebDataMove::newExists, true, false, "exists already"},
+        {"new place unusable",
+         [&](const Home& home) {
+             old(home);
+             test::writeFile(home / "share-file", "");
+         },
+         WebDataMove::failed, true, false, "it stays there"},
+        {"old place is a file",
+         [](const Home& home) { test::writeFile(home / "share/quovan-hub/web", "x"); },
+         WebDataMove::nothingToMove, false, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Home home;
+        if (c.prepare) c.prepare(home);
+        const std::string from = home / "share/quovan-hub/web";
+        const std::string to = std::string(c.name) == "new place unusable"
+                                   ? home / "share-file/quovan-hub-web"
+                                   : home / "share/quovan-hub-web";
+        const auto result = moveWebData(from, to);
+        EXPECT_EQ(result.outcome, c.outcome);
+        if (c.said.empty()) {
+            EXPECT_EQ(result.message, "");
+        } else {
+            EXPECT_NE(result.message.find(c.said), std::string::npos) << result.message;
+            EXPECT_NE(result.message.find(from), std::string::npos) << result.message;
+        }
+        if (c.oldKept) expectMovedData(from);
+        if (c.newMoved) {
+            expectMovedData(to);
+            EXPECT_FALSE(fs::exists(fs::symlink_status(from)));
+            EXPECT_TRUE(fs::is_directory(home / "share/quovan-hub")) << "the scripts' folder stays";
+        }
+        if (c.outcome == WebDataMove::newExists && fs::is_directory(to)) {
+            EXPECT_EQ(test::readFile(fs::path(to) / "cookies.sqlite"), "newer");
+        }
+    }
+}
+
+TEST(MoveWebData, MakesTheMissingFoldersPrivate) {
+    Home home;
+    writeOldData(home / "old/web");
+    const std::string to = home / "new/data/quovan-hub-web";
+    EXPECT_EQ(moveWebData(home / "old/web", to).outcome, WebDataMove::renamed);
+    expectMovedData(to);
+    for (const char* folder : {"new", "new/data"}) {
+        EXPECT_EQ(fs::status(home / folder).permissions(), fs::perms::owner_all) << folder;
+    }
+}
+
+// A folder on another file system than the temporary one, when there is one (/dev/shm).
+std::optional<fs::path> otherFileSystem(const fs::path& than) {
+    struct stat a {
+    }, b{};
+    if (::stat("/dev/shm", &a) != 0 || ::stat(than.c_str(), &b) != 0 || a.st_dev == b.st_dev) {
+        return std::nullopt;
+    }
+    std::string pattern = "/dev/shm/quovan-test-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) return std::nullopt;
+    return fs::path(pattern);
+}
+
+TEST(MoveWebData, CopiesToAnotherFileSystemThenRemovesTheOld) {
+    Home home;
+    const auto other = otherFileSystem(home.path);
+    if (!other) GTEST_SKIP() << "no second file system here";
+    struct Cleanup {
+        fs::path path;
+        ~Cleanup() { fs::remove_all(path); }
+    } cleanup{*other};
+
+    writeOldData(home / "old/web");
+    const std::string to = (*other / "share/quovan-hub-web").string();
+    // What a start that ended during the copy left behind.
+    test::writeFile(to + ".partial/cookies.sqlite", "half");
+    const auto result = moveWebData(home / "old/web", to);
+    EXPECT_EQ(result.outcome, WebDataMove::copied) << result.message;
+    EXPECT_EQ(result.message, "");
+    expectMovedData(to);
+    EXPECT_FALSE(fs::exists(home / "old/web"));
+    EXPECT_FALSE(fs::exists(to + ".partial"));
+
+    // Once there, a second old folder is left alone.
+    writeOldData(home / "old/web");
+    EXPECT_EQ(moveWebData(home / "old/web", to).outcome, WebDataMove::newExists);
+    expectMovedData(home / "old/web");
+}
+
+}  // namespace
+}  // namespace quovan

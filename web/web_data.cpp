@@ -1,0 +1,185 @@
+#include "web/web_data.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "launch/fd.h"
+
+namespace quovan::web {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string parentOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+int renameNoReplace(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // A file system without the flag: hold the name with an empty folder of our own, which a
+    // folder's rename may replace (an empty folder only).
+    if (::mkdir(to.c_str(), 0700) != 0) return errno;
+    if (::rename(from.c_str(), to.c_str()) == 0) return 0;
+    const int error = errno;
+    ::rmdir(to.c_str());
+    return error;
+}
+
+void syncFolder(const std::string& folder) {
+    Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.ok()) ::fsync(fd.get());
+}
+
+// Makes the missing folders of `path`, 0700 each.
+int makeFolders(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
+    if (errno != ENOENT) return errno;
+    if (const int error = makeFolders(parentOf(path)); error != 0) return error;
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+    return 0;
+}
+
+std::string failure(const std::string& what, const std::string& path, int error) {
+    return what + " " + path + ": " + std::strerror(error);
+}
+
+int copyFile(const std::string& from, const std::string& to, mode_t mode) {
+    Fd in(::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!in.ok()) return errno;
+    Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!out.ok()) return errno;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(in.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) break;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t written =
+                ::write(out.get(), buffer + done, static_cast<size_t>(n - done));
+            if (written < 0 && errno == EINTR) continue;
+            if (written < 0) return errno;
+            done += written;
+        }
+    }
+    if (::fchmod(out.get(), mode & 07777) != 0) return errno;
+    if (::fsync(out.get()) != 0) return errno;
+    if (out.close() != 0) return errno;
+    return 0;
+}
+
+// Copies the tree at `from` to the new path `to`: folders, regular files (synced) and links.
+// Sockets and pipes hold no data and are left out. Answers an error line, empty on success.
+std::string copyTree(const std::string& from, const std::string& to) {
+    struct stat info {};
+    if (::lstat(from.c_str(), &info) != 0) return failure("cannot read", from, errno);
+    if (S_ISLNK(info.st_mode)) {
+        std::string target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1,
+                           '\0');
+        const ssize_t n = ::readlink(from.c_str(), target.data(), target.size());
+        if (n < 0) return failure("cannot read", from, errno);
+        target.resize(static_cast<std::size_t>(n));
+        if (::symlink(target.c_str(), to.c_str()) != 0) return failure("cannot write", to, errno);
+        return {};
+    }
+    if (S_ISREG(info.st_mode)) {
+        if (const int error = copyFile(from, to, info.st_mode); error != 0) {
+            return failure("cannot copy", from, error);
+        }
+        return {};
+    }
+    if (!S_ISDIR(info.st_mode)) return {};
+    if (::mkdir(to.c_str(), 0700) != 0) return failure("cannot write", to, errno);
+    std::error_code error;
+    for (fs::directory_iterator entry(from, error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (auto failed = copyTree(from + "/" + name, to + "/" + name); !failed.empty()) {
+            return failed;
+        }
+    }
+    if (error) return failure("cannot read", from, error.value());
+    if (::chmod(to.c_str(), info.st_mode & 07777) != 0) return failure("cannot write", to, errno);
+    syncFolder(to);
+    return {};
+}
+
+WebDataMoveResult failed(const std::string& from, const std::string& reason) {
+    return {WebDataMove::failed, "quovan-hub: could not move the web data out of " + from + " (" +
+                                     reason + "); it stays there"};
+}
+
+WebDataMoveResult newExists(const std::string& from, const std::string& to) {
+    return {WebDataMove::newExists, "quovan-hub: web data of an earlier version left in " + from +
+                                        ": " + to + " exists already"};
+}
+
+WebDataMoveResult copyThenRemove(const std::string& from, const std::string& to) {
+    // A copy that an earlier start left unfinished is ours, and the old data is still whole.
+    const std::string partial = to + ".partial";
+    std::error_code ignored;
+    fs::remove_all(partial, ignored);
+    if (auto error = copyTree(from, partial); !error.empty()) {
+        fs::remove_all(partial, ignored);
+        return failed(from, error);
+    }
+    if (const int error = renameNoReplace(partial, to); error != 0) {
+        fs::remove_all(partial, ignored);
+        if (error == EEXIST || error == ENOTEMPTY) {
+            return newExists(from, to);
+        }
+        return failed(from, failure("cannot write", to, error));
+    }
+    syncFolder(parentOf(to));
+    std::error_code error;
+    fs::remove_all(from, error);
+    if (error) {
+        return {WebDataMove::copiedOldKept, "quovan-hub: copied the web data to " + to +
+                                                ", but could not remove all of " + from + " (" +
+                                                error.message() + ")"};
+    }
+    return {WebDataMove::copied, {}};
+}
+
+}  // namespace
+
+WebDataMoveResult moveWebData(const std::string& from, const std::string& to) {
+    struct stat old {};
+    if (::lstat(from.c_str(), &old) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return {};
+        return failed(from, failure("cannot read", from, errno));
+    }
+    // Only a folder (or a link the user put there in its place) was ever the web data.
+    if (!S_ISDIR(old.st_mode) && !S_ISLNK(old.st_mode)) return {};
+    struct stat there {};
+    if (::lstat(to.c_str(), &there) == 0) {
+        return newExists(from, to);
+    }
+    if (errno != ENOENT) return failed(from, failure("cannot use", to, errno));
+    if (const int error = makeFolders(parentOf(to)); error != 0) {
+        return failed(from, failure("cannot make", parentOf(to), error));
+    }
+    const int error = renameNoReplace(from, to);
+    if (error == 0) {
+        syncFolder(parentOf(to));
+        return {WebDataMove::renamed, {}};
+    }
+    if (error == EEXIST || error == ENOTEMPTY) {
+        return newExists(from, to);
+    }
+    if (error != EXDEV) return failed(from, failure("cannot move it to", to, error));
+    return copyThenRemove(from, to);
+}
+
+}  // namespace quovan::web

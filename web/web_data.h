@@ -1,0 +1,33 @@
+#pragma once
+// Where the web view keeps the hub's web data (cookies, local storage, IndexedDB, everything
+// WebKit's network process writes) and its caches: in folders of their own, never inside the
+// folders whose scripts `--run` may start, where a page's stored data could be run as a script.
+// Earlier versions kept the data in "quovan-hub/web" of the user's data folder, which is one of
+// those folders; it is moved once, at start, so that sign-ins survive. The folders themselves
+// are decided in launch/app_folders (webDataFolders).
+
+#include <string>
+
+namespace quovan::web {
+
+enum class WebDataMove {
+    nothingToMove,  // no folder at the old place
+    renamed,        // the folder now lies at the new place (same file system)
+    copied,         // copied to the new place, then removed from the old
+    copiedOldKept,  // copied to the new place; the old copy could not be removed entirely
+    newExists,      // something is at the new place already: nothing moved, nothing replaced
+    failed,         // could not be moved or copied: the old data stays where it was
+};
+
+struct WebDataMoveResult {
+    WebDataMove outcome = WebDataMove::nothingToMove;
+    std::string message;  // one line for standard error; empty when all went well
+};
+
+// Moves the folder `from` to `to`, never losing data: a rename when both lie on one file system;
+// otherwise a copy (every file synced) under a temporary name beside `to`, which takes its name
+// only when complete, and only then the old folder is removed. Nothing at `to` is ever replaced,
+// and a failure leaves `from` as it was. Missing parents of `to` are made (mode 0700).
+WebDataMoveResult moveWebData(const std::string& from, const std::string& to);
+
+}  // namespace quovan::web
