@@ -157,6 +157,7 @@ class WindowTest : public HubTest {
             askX += x - now.x;
             askY += y - now.y;
         }
+        if (!seen.window) seen = look("moved");  // it stood there already
         if (last != nullptr) *last = seen;
         EXPECT_TRUE(near(now.x, x) && near(now.y, y))
             << "the desktop did not move the window: " << describe(now);
@@ -492,7 +493,7 @@ TEST_F(WindowTest, CollapseUsesTheMonitorHoldingMostOfTheWindow) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Seen moved;
-        if (!moveVisibleTo(now, c.x, window.y, &moved)) {
+        if (!moveVisibleTo(now, c.x, now.y, &moved)) {
             GTEST_SKIP() << "the desktop places the app's windows itself (Wayland)";
         }
         ASSERT_TRUE(moved.window);
@@ -515,6 +516,8 @@ TEST_F(WindowTest, CollapseUsesTheMonitorHoldingMostOfTheWindow) {
             },
             15s, &back))
             << "expanded to " << describe(back.window) << ", was " << describe(moved.window);
+        // Where the compositor places it again, the next move starts from there.
+        if (back.window) now = *back.window;
     }
     std::this_thread::sleep_for(800ms);
     EXPECT_EQ(app->quit(), 0);
