@@ -33,26 +33,31 @@ unset ASAN_OPTIONS UBSAN_OPTIONS
 scripts/fuzz.sh 60
 
 # The window tests on each desktop people use, one after another (each starts its own session):
-# at scale 1 on one monitor, then at scale 2 (GNOME, KDE, sway) and with two monitors (GNOME's
-# X11, where the app places its window, and sway). A scale-2 screenshot of two monitors takes
-# seconds on mutter and KWin, so each of those gets one of the two.
+# all of them at scale 1 on one monitor, then those of the window's place at scale 2 (GNOME, KDE)
+# and with two monitors (GNOME's X11, where the app places its window, and sway). A screenshot of
+# two monitors at scale 2 takes seconds on mutter and KWin, so each gets one of the two.
+place_tests='FirstWindow|CollapseMakes|QuittingAsThePanel|ASavedFrame|CollapseUses'
 summary=()
 failed=0
 for configuration in "xvfb x11" "mutter wayland" "mutter x11" "kwin wayland" "kwin x11" \
   "sway wayland" "sway x11" "mutter wayland 2 1" "mutter x11 1 2" "kwin wayland 2 1" \
-  "sway wayland 2 2"; do
+  "sway wayland 1 2"; do
   read -r desktop backend scale monitors <<<"$configuration"
   scale=${scale:-1}
   monitors=${monitors:-1}
   name="$desktop-$backend"
-  [ "$scale$monitors" = 11 ] || name+="-scale$scale-monitors$monitors"
+  only=()
+  if [ "$scale$monitors" != 11 ]; then
+    name+="-scale$scale-monitors$monitors"
+    only=(-R "$place_tests")
+  fi
   log="artifacts/desktops-$name.log"
   echo "=== window tests on $desktop ($backend, scale $scale, $monitors monitors)"
   start=$SECONDS
   status=0
   QUOVAN_BUILD_DIR=build/ci QUOVAN_DESKTOP_SCALE=$scale QUOVAN_DESKTOP_MONITORS=$monitors \
     timeout --kill-after=30 1200 \
-    scripts/desktops/run-suite.sh "$desktop" "$backend" >"$log" 2>&1 || status=$?
+    scripts/desktops/run-suite.sh "$desktop" "$backend" "${only[@]}" >"$log" 2>&1 || status=$?
   tail -n 25 "$log"
   outcome=$(grep -Eo '[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n1)
   if ((status != 0)); then

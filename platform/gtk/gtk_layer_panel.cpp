@@ -54,9 +54,9 @@ bool LayerPanel::supported() {
     return display != nullptr && GDK_IS_WAYLAND_DISPLAY(display) && gtk_layer_is_supported();
 }
 
-void LayerPanel::place(GdkMonitor* monitor, const LayerPlacement& p) {
+void LayerPanel::place(const LayerPlacement& p) {
     if (window_ == nullptr) return;
-    gtk_layer_set_monitor(native(), monitor);
+    gtk_layer_set_monitor(native(), nullptr);
     gtk_layer_set_anchor(native(), GTK_LAYER_SHELL_EDGE_LEFT, p.left);
     gtk_layer_set_anchor(native(), GTK_LAYER_SHELL_EDGE_RIGHT, p.right);
     gtk_layer_set_anchor(native(), GTK_LAYER_SHELL_EDGE_TOP, p.top);

@@ -33,7 +33,10 @@ class LayerPanel {
     // Where the page goes, below the header bar.
     GtkBox* body() const { return GTK_BOX(body_); }
 
-    void place(GdkMonitor* monitor, const LayerPlacement& placement);
+    // On the output the compositor chooses: GTK knows only the outputs a window entered, not
+    // which holds most of it, while the compositor takes the focused window's (sway: the one
+    // holding its centre; KWin: the active output).
+    void place(const LayerPlacement& placement);
     void present();
     void hide();
     bool visible() const;

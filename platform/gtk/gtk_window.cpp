@@ -542,7 +542,7 @@ void GtkWindowImpl::enterPanel(platform::Rect f) {
         }
     }
     panelFrame_ = f;
-    panel_->place(monitor, layerPlacementFor(f, screenOf(monitor).visibleFrame));
+    panel_->place(layerPlacementFor(f, screenOf(monitor).visibleFrame));
     if (inPanel_) return;
     // The main window keeps its size and state while it is away; it comes back as it was.
     saveFrame();

@@ -170,8 +170,8 @@ std::string DesktopSession::label() const {
     std::string label = name_ + "-" + (x11() ? "x11" : "wayland");
     // As run-suite.sh names the folder: the scale as given.
     if (scale_ != 1 || monitors_ != 1) {
-        label += "-scale" + env("QUOVAN_DESKTOP_SCALE", "1") + "-monitors" +
-                 std::to_string(monitors_);
+        label +=
+            "-scale" + env("QUOVAN_DESKTOP_SCALE", "1") + "-monitors" + std::to_string(monitors_);
     }
     return label;
 }
@@ -305,11 +305,12 @@ bool DesktopSession::maximize(const Rect& page) {
 }
 
 bool DesktopSession::moveWindow(int x, int y) {
-    // sway places floating windows itself and ignores an X11 client's moves: ask sway.
+    // sway places floating windows itself and ignores an X11 client's moves: ask sway, in
+    // coordinates of the whole layout (plain "move position" counts from the workspace's output).
     const auto inUnits = [&](int v) { return std::to_string(std::lround(v / unit())); };
     if (name_ == "sway") {
         return swayCommand(ourSwayWindow(backend_),
-                           "move position " + inUnits(x) + " " + inUnits(y));
+                           "move absolute position " + inUnits(x) + " " + inUnits(y));
     }
     // (on GNOME the app goes through XWayland by its own choice)
     if (!x11() && name_ != "mutter") return false;

@@ -164,6 +164,7 @@ class WindowTest : public HubTest {
             askX += x - now.x;
             askY += y - now.y;
         }
+        if (!seen.window) seen = look("moved");  // it stood there already
         if (last != nullptr) *last = seen;
         EXPECT_TRUE(near(now.x, x) && near(now.y, y))
             << "the desktop did not move the window: " << describe(now);
@@ -394,6 +395,9 @@ TEST_F(WindowTest, ASavedFrameOpensWhereTheUserCanReachIt) {
                     desktop.pixels(r.height)};
     };
     const Rect w = logical(work);
+    // The rightmost monitor's work area: a frame past its right edge is off every monitor.
+    const Rect lastWork = desktop.workArea(desktop.monitorCount() - 1);
+    const Rect last = logical(lastWork);
     // GTK on Wayland knows no work area, nor does it on sway's XWayland: there the panel filled
     // the monitor's whole height.
     const Rect area = desktop.x11() && desktop.honoursPlacement() ? w : logical(desktop.monitor());
@@ -416,8 +420,8 @@ TEST_F(WindowTest, ASavedFrameOpensWhereTheUserCanReachIt) {
         // A size only, as every run on Wayland saves it: centred, not at the work area's corner.
         {"size-only", at({0, 0, 900, 600}, false), centred(900, 600)},
         // 128 px of 1280 on the screen: brought wholly on it.
-        {"off-screen", at({w.right() - 128, w.y + 40, 1280, 600}),
-         onScreen(Rect{w.right() - 1280, w.y + 40, 1280, 600})},
+        {"off-screen", at({last.right() - 128, last.y + 40, 1280, 600}),
+         onScreen(Rect{last.right() - 1280, last.y + 40, 1280, 600})},
         // On a monitor that is gone.
         {"monitor-gone", at({kMonitorWidth * desktop.monitorCount() + 200, w.y + 100, 900, 600}),
          centred(900, 600)},
@@ -444,8 +448,8 @@ TEST_F(WindowTest, ASavedFrameOpensWhereTheUserCanReachIt) {
                         std::min(pageHeight, work.height - (shown.page->y - window.y)), kSlack);
         }
         if (desktop.honoursPlacement()) {
-            EXPECT_TRUE(work.contains(window))
-                << describe(window) << " is not within the work area " << describe(work);
+            EXPECT_TRUE(work.contains(window) || lastWork.contains(window))
+                << describe(window) << " is not within a work area";
         }
         std::this_thread::sleep_for(800ms);  // the frame is written once moves settle
         EXPECT_EQ(app->quit(), 0);
@@ -496,7 +500,7 @@ TEST_F(WindowTest, CollapseUsesTheMonitorHoldingMostOfTheWindow) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Seen moved;
-        if (!moveVisibleTo(now, c.x, window.y, &moved)) {
+        if (!moveVisibleTo(now, c.x, now.y, &moved)) {
             GTEST_SKIP() << "the desktop places the app's windows itself (Wayland)";
         }
         ASSERT_TRUE(moved.window);
@@ -519,6 +523,8 @@ TEST_F(WindowTest, CollapseUsesTheMonitorHoldingMostOfTheWindow) {
             },
             15s, &back))
             << "expanded to " << describe(back.window) << ", was " << describe(moved.window);
+        // Where the compositor places it again, the next move starts from there.
+        if (back.window) now = *back.window;
     }
     std::this_thread::sleep_for(800ms);
     EXPECT_EQ(app->quit(), 0);
