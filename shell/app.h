@@ -13,8 +13,8 @@
 #include "launch/settings.h"
 #include "platform/ui.h"
 #include "platform/web.h"
-#include "shell/out_of_sight.h"
 #include "shell/appearance.h"
+#include "shell/out_of_sight.h"
 #include "strips/title_strips.h"
 #include "web/page_state.h"
 
