@@ -18,6 +18,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "stand_in.h"
+
 namespace {
 
 constexpr const char* kPortalName = "org.freedesktop.portal.Desktop";
@@ -158,12 +160,8 @@ int main(int argc, char** argv) {
             fileManager = true;
         }
     }
-    GError* error = nullptr;
-    services.bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    if (services.bus == nullptr) {
-        std::cerr << "no session bus: " << error->message << "\n";
-        return 1;
-    }
+    services.bus = quovan::test::desktop::standInBus();
+    if (services.bus == nullptr) return 1;
     GDBusNodeInfo* portalNode = g_dbus_node_info_new_for_xml(kPortalXml, nullptr);
     GDBusNodeInfo* fileManagerNode = g_dbus_node_info_new_for_xml(kFileManagerXml, nullptr);
     static const GDBusInterfaceVTable portalTable{onPortalCall, onPortalProperty, nullptr, {}};
@@ -179,7 +177,6 @@ int main(int argc, char** argv) {
                                           &services, nullptr, nullptr);
         own(services, kFileManagerName);
     }
-    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
     g_unix_signal_add(
         SIGUSR1,
         [](gpointer s) -> gboolean {
@@ -194,15 +191,7 @@ int main(int argc, char** argv) {
             return G_SOURCE_CONTINUE;
         },
         &services);
-    g_unix_signal_add(
-        SIGTERM,
-        [](gpointer l) -> gboolean {
-            g_main_loop_quit(static_cast<GMainLoop*>(l));
-            return G_SOURCE_REMOVE;
-        },
-        loop);
-    g_main_loop_run(loop);
-    g_main_loop_unref(loop);
+    quovan::test::desktop::serveUntilTerminated();
     g_dbus_node_info_unref(portalNode);
     g_dbus_node_info_unref(fileManagerNode);
     g_object_unref(services.bus);

@@ -292,6 +292,16 @@ std::string statusItemValue(pid_t app, const std::string& property) {
     return outcome.status == 0 ? outcome.out : std::string();
 }
 
+std::vector<nlohmann::json> recordsWith(const fs::path& log, const std::string& key) {
+    std::vector<nlohmann::json> found;
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        auto record = nlohmann::json::parse(line, nullptr, false);
+        if (record.is_object() && record.contains(key)) found.push_back(std::move(record));
+    }
+    return found;
+}
+
 std::optional<Image> readImage(const fs::path& path) {
     const auto out = run("/usr/bin/convert", {path.string(), "ppm:-"});
     if (out.status != 0) return std::nullopt;

@@ -123,6 +123,9 @@ std::string statusItemValue(pid_t app, const std::string& property);
 // Saves a picture of the whole screen in the artifacts folder.
 void screenshot(const std::string& name);
 
+// The records of a stand-in service's log (one JSON object per line) that have `key`.
+std::vector<nlohmann::json> recordsWith(const std::filesystem::path& log, const std::string& key);
+
 // A screenshot, as 8-bit RGB.
 struct Image {
     int width = 0, height = 0;

@@ -15,6 +15,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "stand_in.h"
+
 namespace {
 
 constexpr const char* kName = "org.freedesktop.Notifications";
@@ -126,26 +128,14 @@ int main(int argc, char** argv) {
     Service service;
     service.logPath = argv[1];
     service.log.open(argv[1], std::ios::app);
-    GError* error = nullptr;
-    service.bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    if (service.bus == nullptr) {
-        std::cerr << "no session bus: " << error->message << "\n";
-        return 1;
-    }
+    service.bus = quovan::test::desktop::standInBus();
+    if (service.bus == nullptr) return 1;
     GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kInterface, nullptr);
     static const GDBusInterfaceVTable vtable{onCall, nullptr, nullptr, {}};
     g_dbus_connection_register_object(service.bus, kPath, node->interfaces[0], &vtable, &service,
                                       nullptr, nullptr);
-    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
     g_unix_signal_add(SIGUSR1, onClick, &service);
     g_unix_signal_add(SIGUSR2, onAction, &service);
-    g_unix_signal_add(
-        SIGTERM,
-        [](gpointer l) -> gboolean {
-            g_main_loop_quit(static_cast<GMainLoop*>(l));
-            return G_SOURCE_REMOVE;
-        },
-        loop);
     g_bus_own_name_on_connection(
         service.bus, kName, G_BUS_NAME_OWNER_FLAGS_REPLACE,
         [](GDBusConnection*, const gchar*, gpointer data) {
@@ -156,8 +146,7 @@ int main(int argc, char** argv) {
             std::exit(1);
         },
         &service, nullptr);
-    g_main_loop_run(loop);
-    g_main_loop_unref(loop);
+    quovan::test::desktop::serveUntilTerminated();
     g_dbus_node_info_unref(node);
     g_object_unref(service.bus);
     return 0;

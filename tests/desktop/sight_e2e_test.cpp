@@ -19,16 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<nlohmann::json> jsonLines(const fs::path& path) {
-    std::vector<nlohmann::json> records;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) {
-        auto record = nlohmann::json::parse(line, nullptr, false);
-        if (record.is_object()) records.push_back(std::move(record));
-    }
-    return records;
-}
-
 // A stand-in for the status area: the watcher, with a host registered or not.
 class StatusArea {
   public:
@@ -41,18 +31,9 @@ class StatusArea {
     bool ready() const {
         return waitUntil([&] { return has("ready"); }, 10s);
     }
-    bool has(const std::string& key) const {
-        for (const auto& r : jsonLines(log_)) {
-            if (r.contains(key)) return true;
-        }
-        return false;
-    }
+    bool has(const std::string& key) const { return !recordsWith(log_, key).empty(); }
     // How often the app asked whether a host is there.
-    int questions() const {
-        int n = 0;
-        for (const auto& r : jsonLines(log_)) n += r.contains("asked") ? 1 : 0;
-        return n;
-    }
+    int questions() const { return int(recordsWith(log_, "asked").size()); }
     void hostComes() { ::kill(process_.pid(), SIGUSR1); }
     void hostGoes() { ::kill(process_.pid(), SIGUSR2); }
 
@@ -69,11 +50,7 @@ class NotificationService {
     bool ready() const {
         return waitUntil([&] { return count("ready") > 0; }, 10s);
     }
-    int count(const std::string& key) const {
-        int n = 0;
-        for (const auto& r : jsonLines(log_)) n += r.contains(key) ? 1 : 0;
-        return n;
-    }
+    int count(const std::string& key) const { return int(recordsWith(log_, key).size()); }
 
   private:
     fs::path log_;

@@ -15,6 +15,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "stand_in.h"
+
 namespace {
 
 constexpr const char* kName = "org.kde.StatusNotifierWatcher";
@@ -92,17 +94,12 @@ int main(int argc, char** argv) {
     Watcher watcher;
     watcher.log.open(argv[1], std::ios::app);
     watcher.host = argc == 3;
-    GError* error = nullptr;
-    watcher.bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    if (watcher.bus == nullptr) {
-        std::cerr << "no session bus: " << error->message << "\n";
-        return 1;
-    }
+    watcher.bus = quovan::test::desktop::standInBus();
+    if (watcher.bus == nullptr) return 1;
     GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kInterface, nullptr);
     static const GDBusInterfaceVTable vtable{onCall, onGet, nullptr, {}};
     g_dbus_connection_register_object(watcher.bus, kPath, node->interfaces[0], &vtable, &watcher,
                                       nullptr, nullptr);
-    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
     g_unix_signal_add(
         SIGUSR1,
         [](gpointer w) -> gboolean {
@@ -117,13 +114,6 @@ int main(int argc, char** argv) {
             return G_SOURCE_CONTINUE;
         },
         &watcher);
-    g_unix_signal_add(
-        SIGTERM,
-        [](gpointer l) -> gboolean {
-            g_main_loop_quit(static_cast<GMainLoop*>(l));
-            return G_SOURCE_REMOVE;
-        },
-        loop);
     g_bus_own_name_on_connection(
         watcher.bus, kName, G_BUS_NAME_OWNER_FLAGS_NONE,
         [](GDBusConnection*, const gchar*, gpointer data) {
@@ -135,8 +125,7 @@ int main(int argc, char** argv) {
             std::exit(1);
         },
         &watcher, nullptr);
-    g_main_loop_run(loop);
-    g_main_loop_unref(loop);
+    quovan::test::desktop::serveUntilTerminated();
     g_dbus_node_info_unref(node);
     g_object_unref(watcher.bus);
     return 0;

@@ -391,12 +391,7 @@ class NotificationService {
     }
     // The records that have `key`.
     std::vector<nlohmann::json> find(const std::string& key) const {
-        std::vector<nlohmann::json> found;
-        for (const auto& line : lines(log_)) {
-            auto record = nlohmann::json::parse(line, nullptr, false);
-            if (record.is_object() && record.contains(key)) found.push_back(std::move(record));
-        }
-        return found;
+        return test::desktop::recordsWith(log_, key);
     }
     std::vector<nlohmann::json> notified(const std::string& summary) const {
         std::vector<nlohmann::json> found;
@@ -661,12 +656,7 @@ class DesktopServices {
         return waitUntil([&] { return !find("ready").empty(); });
     }
     std::vector<nlohmann::json> find(const std::string& key) const {
-        std::vector<nlohmann::json> found;
-        for (const auto& line : lines(log_)) {
-            auto record = nlohmann::json::parse(line, nullptr, false);
-            if (record.is_object() && record.contains(key)) found.push_back(std::move(record));
-        }
-        return found;
+        return test::desktop::recordsWith(log_, key);
     }
     void prefer(bool dark) { ::kill(process_->pid(), dark ? SIGUSR1 : SIGUSR2); }
     void stop() { process_.reset(); }
