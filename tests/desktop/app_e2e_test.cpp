@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -53,6 +54,21 @@ bool waitForFrame(const std::string& window, const std::function<bool(const Geom
 }
 
 // Two frames that agree within the 2 pixels a window manager may round by.
+// The session cookie the hub set with the first page, as later requests carry it; empty when
+// none came within 10 s.
+std::string sessionCookie(const Hub& hub) {
+    std::string session;
+    waitUntil(
+        [&] {
+            for (const auto& r : hub.requests("/unread")) {
+                if (r["cookie"].is_string()) session = r["cookie"];
+            }
+            return !session.empty();
+        },
+        10s);
+    return session;
+}
+
 bool sameFrame(const Geometry& a, const Geometry& b) {
     return std::abs(a.x - b.x) <= 2 && std::abs(a.y - b.y) <= 2 &&
            std::abs(a.width - b.width) <= 2 && std::abs(a.height - b.height) <= 2;
@@ -491,15 +507,8 @@ TEST_F(DesktopTest, CookiesAndTheFrameSurviveARestart) {
         AppRun first(home, hub, "first");
         const auto window = waitForWindow();
         ASSERT_FALSE(window.empty());
-        // The hub set its session cookie with the first page; later requests carry it.
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                for (const auto& r : hub.requests("/unread")) {
-                    if (r["cookie"].is_string()) session = r["cookie"];
-                }
-                return !session.empty();
-            },
-            10s));
+        session = sessionCookie(hub);
+        ASSERT_FALSE(session.empty());
         // Somewhere fully on the screen: the window manager keeps new windows inside it.
         xdotool({"windowmove", "--sync", window, "30", "8"});
         ASSERT_TRUE(waitForFrame(
@@ -541,15 +550,13 @@ TEST_F(DesktopTest, TheWebDataLeavesTheScriptFolderWithTheSignIn) {
     {
         AppRun first(home, hub, "first", defaults);
         ASSERT_FALSE(waitForWindow().empty());
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                for (const auto& r : hub.requests("/unread")) {
-                    if (r["cookie"].is_string()) session = r["cookie"];
-                }
-                return !session.empty();
-            },
-            10s));
+        session = sessionCookie(hub);
+        ASSERT_FALSE(session.empty());
+        const auto helpers = descendantsOf(first.process().pid());
         EXPECT_EQ(first.quit(), 0);
+        // WebKit's network process may still write the data a moment after the app ended.
+        EXPECT_TRUE(waitUntil(
+            [&] { return std::none_of(helpers.begin(), helpers.end(), isRunning); }, 10s));
     }
     // Where WebKit wrote the cookie, laid out as an earlier version left it.
     ASSERT_TRUE(fs::exists(newData / "cookies.sqlite"));

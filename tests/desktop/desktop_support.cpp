@@ -379,17 +379,23 @@ bool descendsFrom(pid_t pid, pid_t ancestor) {
 
 }  // namespace
 
-std::set<pid_t> webProcessesOf(pid_t app) {
+std::set<pid_t> descendantsOf(pid_t app) {
     std::set<pid_t> found;
     for (const auto& entry : fs::directory_iterator("/proc")) {
         const std::string name = entry.path().filename();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
         const pid_t pid = std::stoi(name);
-        // The kernel keeps 15 characters of the name.
-        if (firstLine(entry.path() / "comm") != std::string("WebKitWebProcess").substr(0, 15)) {
-            continue;
-        }
         if (descendsFrom(pid, app)) found.insert(pid);
+    }
+    return found;
+}
+
+std::set<pid_t> webProcessesOf(pid_t app) {
+    std::set<pid_t> found;
+    for (const pid_t pid : descendantsOf(app)) {
+        // The kernel keeps 15 characters of the name.
+        const fs::path comm = fs::path("/proc") / std::to_string(pid) / "comm";
+        if (firstLine(comm) == std::string("WebKitWebProcess").substr(0, 15)) found.insert(pid);
     }
     return found;
 }

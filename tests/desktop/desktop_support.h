@@ -137,6 +137,9 @@ std::optional<Image> readImage(const std::filesystem::path& path);
 
 // The app's WebKit web processes (not the bubblewrap processes that start them).
 std::set<pid_t> webProcessesOf(pid_t app);
+// Every process the app started, WebKit's network process and sandboxes included: they may
+// outlive the app a moment, still writing its data.
+std::set<pid_t> descendantsOf(pid_t app);
 // Whether the process still runs: it exists and is no zombie.
 bool isRunning(pid_t pid);
 

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "desktop/desktop_support.h"
+#include "desktop/notification_stand_in.h"
 
 namespace quovan::test::desktop {
 namespace {
@@ -36,21 +37,6 @@ class StatusArea {
     int questions() const { return int(recordsWith(log_, "asked").size()); }
     void hostComes() { ::kill(process_.pid(), SIGUSR1); }
     void hostGoes() { ::kill(process_.pid(), SIGUSR2); }
-
-  private:
-    fs::path log_;
-    Background process_;
-};
-
-class NotificationService {
-  public:
-    explicit NotificationService(const fs::path& folder)
-        : log_(folder / "notifications.jsonl"),
-          process_(QUOVAN_NOTIFICATION_SERVICE, {log_.string()}, {}, folder / "service.out") {}
-    bool ready() const {
-        return waitUntil([&] { return count("ready") > 0; }, 10s);
-    }
-    int count(const std::string& key) const { return int(recordsWith(log_, key).size()); }
 
   private:
     fs::path log_;
@@ -274,7 +260,7 @@ TEST_F(SightTest, StartAtLoginWritesTheEntryThatStartsTheHubOutOfSight) {
         // The hub loads and notifies, and the count reaches the status item, all out of sight.
         ASSERT_TRUE(waitUntil([&] { return hub.eventCount("loaded") > loadsBefore; }, 30s));
         EXPECT_TRUE(waitUntil([&] { return hub.eventCount("notify-shown") > shownBefore; }, 15s));
-        EXPECT_TRUE(waitUntil([&] { return service.count("summary") > 0; }, 10s));
+        EXPECT_TRUE(waitUntil([&] { return !service.find("summary").empty(); }, 10s));
         std::string window;
         if (!c.state.empty()) {
             EXPECT_TRUE(waitUntil(

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "desktop/desktop_support.h"
+#include "desktop/notification_stand_in.h"
 #include "support/process.h"
 
 namespace quovan {
@@ -379,38 +380,7 @@ TEST_F(WebE2eTest, TheCameraIsGrantedToTheHubsPageOnScreenOnly) {
     EXPECT_TRUE(waitFor("camera-refused-localhost-NotAllowedError"));
 }
 
-// The desktop's notification service, played by quovan-notification-service: what the app asked
-// of it, and a user's click on the last notification.
-class NotificationService {
-  public:
-    explicit NotificationService(const fs::path& folder)
-        : log_(folder / "notifications.jsonl"),
-          process_(QUOVAN_NOTIFICATION_SERVICE, {log_.string()}, {}, folder / "service.out") {}
-    bool ready() const {
-        return waitUntil([&] { return !find("ready").empty(); });
-    }
-    // The records that have `key`.
-    std::vector<nlohmann::json> find(const std::string& key) const {
-        return test::desktop::recordsWith(log_, key);
-    }
-    std::vector<nlohmann::json> notified(const std::string& summary) const {
-        std::vector<nlohmann::json> found;
-        for (auto& record : find("summary")) {
-            if (record["summary"] == summary) found.push_back(std::move(record));
-        }
-        return found;
-    }
-    void click() { ::kill(process_.pid(), SIGUSR1); }
-    // The user picks `action` on the last notification.
-    void choose(const std::string& action) {
-        test::writeFile(fs::path(log_.string() + ".action"), action + "\n");
-        ::kill(process_.pid(), SIGUSR2);
-    }
-
-  private:
-    fs::path log_;
-    test::desktop::Background process_;
-};
+using test::desktop::NotificationService;
 
 // The hub's page notifies through the desktop's service, as the app; a page of another host,
 // main frame or embedded in the hub's page, is refused. Only the service's own click counts: it
