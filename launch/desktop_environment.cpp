@@ -14,6 +14,7 @@
 #include "launch/app_folders.h"
 #include "launch/gpu_choice.h"
 #include "launch/home.h"
+#include "launch/paths.h"
 
 namespace quovan {
 
@@ -62,18 +63,6 @@ void fixEmptyEglVendors() {
     restore(kEglVendors, vendors);
 }
 
-// Makes the folder and its missing parents, each 0700; answers whether it is a folder now.
-bool makePrivateFolders(const std::string& path) {
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error)) return true;
-    const auto slash = path.rfind('/');
-    if (slash != std::string::npos && slash > 0 && !makePrivateFolders(path.substr(0, slash))) {
-        return false;
-    }
-    return ::mkdir(path.c_str(), 0700) == 0 ||
-           (errno == EEXIST && std::filesystem::is_directory(path, error));
-}
-
 }  // namespace
 
 int threadCount() {
@@ -102,7 +91,7 @@ DesktopPreparation prepareDesktopEnvironment() {
     // app's processes get a cache folder of their own instead, made now, since the mount needs it.
     const auto folders =
         webDataFolders(home(), std::getenv("XDG_DATA_HOME"), std::getenv(kCacheHome));
-    if (!folders.libraryCache.empty() && makePrivateFolders(folders.libraryCache)) {
+    if (!folders.libraryCache.empty() && makePrivateFolders(folders.libraryCache) == 0) {
         preparation.changed.push_back({kCacheHome, variable(kCacheHome)});
         ::setenv(kCacheHome, folders.libraryCache.c_str(), 1);
     }

@@ -16,6 +16,13 @@ std::string lastPathComponent(std::string_view path);
 // (with "." and ".." still applied). Nothing when the working directory cannot be known.
 std::optional<std::string> resolvedPath(std::string_view path);
 
+// The folder holding `path`: "/a/b" gives "/a", "/b" gives "/", "b" gives ".".
+std::string parentFolder(const std::string& path);
+
+// Makes the folder and its missing parents, each 0700 (a link to a folder counts as one): 0 when
+// it is a folder now, else the errno of what failed (ENOTDIR where a file stands in the way).
+int makePrivateFolders(const std::string& path);
+
 // The current working directory; nothing when it cannot be read.
 std::optional<std::string> workingDirectory();
 

@@ -10,18 +10,13 @@
 #include <filesystem>
 
 #include "launch/fd.h"
+#include "launch/paths.h"
 
 namespace quovan::web {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string parentOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 int renameNoReplace(const std::string& from, const std::string& to) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
@@ -38,16 +33,6 @@ int renameNoReplace(const std::string& from, const std::string& to) {
 void syncFolder(const std::string& folder) {
     Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.ok()) ::fsync(fd.get());
-}
-
-// Makes the missing folders of `path`, 0700 each.
-int makeFolders(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0) return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
-    if (errno != ENOENT) return errno;
-    if (const int error = makeFolders(parentOf(path)); error != 0) return error;
-    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return errno;
-    return 0;
 }
 
 std::string failure(const std::string& what, const std::string& path, int error) {
@@ -141,7 +126,7 @@ WebDataMoveResult copyThenRemove(const std::string& from, const std::string& to)
         }
         return failed(from, failure("cannot write", to, error));
     }
-    syncFolder(parentOf(to));
+    syncFolder(parentFolder(to));
     std::error_code error;
     fs::remove_all(from, error);
     if (error) {
@@ -167,12 +152,12 @@ WebDataMoveResult moveWebData(const std::string& from, const std::string& to) {
         return newExists(from, to);
     }
     if (errno != ENOENT) return failed(from, failure("cannot use", to, errno));
-    if (const int error = makeFolders(parentOf(to)); error != 0) {
-        return failed(from, failure("cannot make", parentOf(to), error));
+    if (const int error = makePrivateFolders(parentFolder(to)); error != 0) {
+        return failed(from, failure("cannot make", parentFolder(to), error));
     }
     const int error = renameNoReplace(from, to);
     if (error == 0) {
-        syncFolder(parentOf(to));
+        syncFolder(parentFolder(to));
         return {WebDataMove::renamed, {}};
     }
     if (error == EEXIST || error == ENOTEMPTY) {
