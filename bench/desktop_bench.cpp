@@ -1,17 +1,20 @@
 // The desktop face against the programs a user could show the same local hub page with, started
 // one after another, interleaved, in the same run under the same display:
 //   - the minimal WebKitGTK window (webkit_baseline.c): the engine alone, with its defaults;
+//   - the same window with WebKit's web-process sandbox on, as the app runs its pages: the
+//     baseline the app's goals are set against;
 //   - GNOME Web (epiphany, the same engine in a full browser), with a profile of its own;
 //   - Chromium in --app mode (the engine of Electron companions), with a profile of its own.
 // For each: launch to page loaded (from the start of the process until the page reports its load
 // event to the local hub); the proportional set size (PSS) of the whole process tree 3 seconds
 // later; and the CPU time of the tree over the next idle stretch (30 s, six of the app's unread
-// polls), as a percentage of one core. Then the app alone idles for a longer stretch (5 minutes)
-// and its PSS is followed for growth.
+// polls), as a percentage of one core. The order turns every round, so with as many rounds as
+// programs each goes first once. Then the app alone idles for a longer stretch (5 minutes) with
+// its window closed to the status item, its PSS followed for growth.
 //
 //   bench/setup-peers.sh    (installs GNOME Web and Chromium; a peer that is missing is skipped)
 //   scripts/with-display.sh build/ci/bench/desktop_bench [rounds] [idle s] [long idle s]
-//                                                        (defaults: 3, 30, 300)
+//                                                        (defaults: 5, 30, 300)
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -284,10 +287,29 @@ int strangers() {
     return n;
 }
 
+void spawnAndWait(const std::vector<std::string>& args) {
+    if (const auto pid = spawn(args, {}, "/dev/null")) waitpid(*pid, nullptr, 0);
+}
+
+// The process's windows in sight, as X window ids.
+std::vector<std::string> visibleWindows(pid_t pid) {
+    std::vector<std::string> ids;
+    const std::string command =
+        "/usr/bin/xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null";
+    if (FILE* out = popen(command.c_str(), "r")) {
+        char line[64];
+        while (std::fgets(line, sizeof line, out)) {
+            if (const int id = std::atoi(line); id > 0) ids.push_back(std::to_string(id));
+        }
+        pclose(out);
+    }
+    return ids;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int rounds = argc > 1 ? std::atoi(argv[1]) : 3;
+    const int rounds = argc > 1 ? std::atoi(argv[1]) : 5;
     const auto idle = std::chrono::seconds(argc > 2 ? std::atoi(argv[2]) : 30);
     const auto longIdle = std::chrono::seconds(argc > 3 ? std::atoi(argv[3]) : 300);
     if (rounds <= 0 || std::getenv("DISPLAY") == nullptr) {
@@ -323,7 +345,13 @@ int main(int argc, char** argv) {
     std::vector<Program> programs;
     programs.push_back(
         {"app", [](const fs::path&) { return std::vector<std::string>{QUOVAN_TEST_EXE}; }, {}, {}});
-    programs.push_back({"minimal WebKitGTK window",
+    programs.push_back({"bare window, sandboxed",
+                        [&](const fs::path&) {
+                            return std::vector<std::string>{WEBKIT_BASELINE, "--sandbox", url};
+                        },
+                        {},
+                        {}});
+    programs.push_back({"bare window, defaults",
                         [&](const fs::path&) {
                             return std::vector<std::string>{WEBKIT_BASELINE, url};
                         },
@@ -367,11 +395,30 @@ int main(int argc, char** argv) {
         }
     }
 
-    // The app alone, for a long idle stretch: its memory, every 30 seconds.
+    // The app alone, for a long idle stretch with its window closed to the status item (a stand-in
+    // status area is there, as on a desktop that shows items): its memory, every 30 seconds.
     std::vector<double> longPss;
     double longCpu = 0;
+    std::string longWindow = "open";
     if (longIdle.count() > 0 && programs[0].missing.empty()) {
+        std::optional<pid_t> watcher;
+        if (::access(QUOVAN_STATUS_WATCHER, X_OK) == 0) {
+            const fs::path log = dir / "watcher.log";
+            watcher =
+                spawn({QUOVAN_STATUS_WATCHER, log.string(), "--host"}, {}, dir / "watcher.out");
+            for (int i = 0; watcher && i < 200 && readAll(log).find("ready") == std::string::npos;
+                 ++i) {
+                std::this_thread::sleep_for(25ms);
+            }
+        }
         const auto sample = bench.measure(programs[0], longIdle, [&](pid_t pid) {
+            for (const auto& id : visibleWindows(pid)) {
+                spawnAndWait({"/usr/bin/wmctrl", "-i", "-c", id});
+            }
+            std::this_thread::sleep_for(2s);
+            longWindow = !visibleWindows(pid).empty() ? "still open"
+                         : watcher                    ? "closed to the status item"
+                                                      : "closed (minimized: no status area)";
             const auto start = std::chrono::steady_clock::now();
             for (auto at = start; at - start <= longIdle - 1s; at += 30s) {
                 std::this_thread::sleep_until(at);
@@ -379,6 +426,10 @@ int main(int argc, char** argv) {
             }
         });
         if (sample) longCpu = sample->idleCpu;
+        if (watcher) {
+            kill(*watcher, SIGTERM);
+            waitpid(*watcher, nullptr, 0);
+        }
     }
     kill(*hub, SIGTERM);
     waitpid(*hub, nullptr, 0);
@@ -407,24 +458,30 @@ int main(int argc, char** argv) {
     const auto appLaunch = spread(app.samples, &Sample::launchMs).median;
     const auto appPss = spread(app.samples, &Sample::pssMiB).median;
     const auto appCpu = spread(app.samples, &Sample::idleCpu).median;
-    const auto ratios = [&](const Program& peer, const char* pssGoal, const char* launchGoal) {
-        if (peer.samples.empty()) return;
-        std::printf("app / %s: PSS %.2f (goal %s), launch %.2f (goal %s), idle CPU %+.2f points\n",
-                    peer.name.c_str(), appPss / spread(peer.samples, &Sample::pssMiB).median,
-                    pssGoal, appLaunch / spread(peer.samples, &Sample::launchMs).median, launchGoal,
-                    appCpu - spread(peer.samples, &Sample::idleCpu).median);
+    struct Goals {
+        const char *pss, *launch, *idle;
     };
-    ratios(programs[1], "<= 0.65", "<= 1.0; idle CPU goal <= +0.10");
-    ratios(programs[2], "-", "< 1");
-    ratios(programs[3], "<= 0.4", "< 1");
+    const auto ratios = [&](const Program& peer, Goals goals) {
+        if (peer.samples.empty()) return;
+        std::printf(
+            "app / %s: PSS %.2f (goal %s), launch %.2f (goal %s), idle CPU %+.2f points (goal "
+            "%s)\n",
+            peer.name.c_str(), appPss / spread(peer.samples, &Sample::pssMiB).median, goals.pss,
+            appLaunch / spread(peer.samples, &Sample::launchMs).median, goals.launch,
+            appCpu - spread(peer.samples, &Sample::idleCpu).median, goals.idle);
+    };
+    ratios(programs[1], {"<= 0.6", "<= 1.0", "<= +0.05"});
+    ratios(programs[2], {"-", "-", "-"});
+    ratios(programs[3], {"<= 0.55", "< 1", "-"});
+    ratios(programs[4], {"<= 0.5", "< 1", "-"});
     if (!longPss.empty()) {
         const double first = longPss.front(), last = longPss.back();
         const double high = *std::max_element(longPss.begin(), longPss.end());
         std::printf(
-            "app idle for %lld s (%zu samples, every 30 s): PSS %.1f -> %.1f MiB (highest %.1f), "
-            "growth %+.1f MiB; CPU %.2f %% of a core\n",
-            static_cast<long long>(longIdle.count()), longPss.size(), first, last, high,
-            last - first, longCpu);
+            "app idle for %lld s, window %s (%zu samples, every 30 s): PSS %.1f -> %.1f MiB "
+            "(highest %.1f), growth %+.1f MiB; CPU %.2f %% of a core\n",
+            static_cast<long long>(longIdle.count()), longWindow.c_str(), longPss.size(), first,
+            last, high, last - first, longCpu);
     }
     return 0;
 }
