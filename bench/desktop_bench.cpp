@@ -124,24 +124,31 @@ long pssOf(const std::vector<pid_t>& pids) {
     return total;
 }
 
-// CPU time of a tree so far, per process, so that a process that ends meanwhile is not counted
-// as a negative.
-std::map<pid_t, long> cpuOf(const std::vector<pid_t>& pids) {
-    std::map<pid_t, long> ticks;
+// CPU time of a tree so far, per process, in nanoseconds, so that a process that ends meanwhile
+// is not counted as a negative. The scheduler's own count: clock ticks (10 ms) are too coarse for
+// a tree that idles at a tenth of a percent.
+std::map<pid_t, long long> cpuOf(const std::vector<pid_t>& pids) {
+    std::map<pid_t, long long> used;
     for (pid_t pid : pids) {
-        if (const auto stat = statOf(pid)) ticks[pid] = stat->ticks;
+        std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
+        long long ns = 0;
+        if (schedstat >> ns) {
+            used[pid] = ns;
+        } else if (const auto stat = statOf(pid)) {
+            used[pid] = stat->ticks * (1'000'000'000LL / sysconf(_SC_CLK_TCK));
+        }
     }
-    return ticks;
+    return used;
 }
 
-double cpuPercent(const std::map<pid_t, long>& before, const std::map<pid_t, long>& after,
+double cpuPercent(const std::map<pid_t, long long>& before, const std::map<pid_t, long long>& after,
                   std::chrono::duration<double> elapsed) {
-    long used = 0;
-    for (const auto& [pid, ticks] : after) {
+    long long used = 0;
+    for (const auto& [pid, ns] : after) {
         const auto it = before.find(pid);
-        used += ticks - (it != before.end() ? it->second : 0);
+        used += ns - (it != before.end() ? it->second : 0);
     }
-    return 100.0 * double(used) / double(sysconf(_SC_CLK_TCK)) / elapsed.count();
+    return 100.0 * double(used) / 1e9 / elapsed.count();
 }
 
 int loadedEvents(const fs::path& log) {
@@ -448,7 +455,7 @@ int main(int argc, char** argv) {
         const auto l = spread(p.samples, &Sample::launchMs);
         const auto m = spread(p.samples, &Sample::pssMiB);
         const auto c = spread(p.samples, &Sample::idleCpu);
-        std::printf("%-26s %6.0f [%5.0f-%5.0f]     %6.1f [%6.1f-%6.1f]     %5.2f [%4.2f-%4.2f]\n",
+        std::printf("%-26s %6.0f [%5.0f-%5.0f]     %6.1f [%6.1f-%6.1f]     %5.3f [%5.3f-%5.3f]\n",
                     p.name.c_str(), l.median, l.low, l.high, m.median, m.low, m.high, c.median,
                     c.low, c.high);
     }
@@ -464,7 +471,7 @@ int main(int argc, char** argv) {
     const auto ratios = [&](const Program& peer, Goals goals) {
         if (peer.samples.empty()) return;
         std::printf(
-            "app / %s: PSS %.2f (goal %s), launch %.2f (goal %s), idle CPU %+.2f points (goal "
+            "app / %s: PSS %.2f (goal %s), launch %.2f (goal %s), idle CPU %+.3f points (goal "
             "%s)\n",
             peer.name.c_str(), appPss / spread(peer.samples, &Sample::pssMiB).median, goals.pss,
             appLaunch / spread(peer.samples, &Sample::launchMs).median, goals.launch,
@@ -479,7 +486,7 @@ int main(int argc, char** argv) {
         const double high = *std::max_element(longPss.begin(), longPss.end());
         std::printf(
             "app idle for %lld s, window %s (%zu samples, every 30 s): PSS %.1f -> %.1f MiB "
-            "(highest %.1f), growth %+.1f MiB; CPU %.2f %% of a core\n",
+            "(highest %.1f), growth %+.1f MiB; CPU %.3f %% of a core\n",
             static_cast<long long>(longIdle.count()), longWindow.c_str(), longPss.size(), first,
             last, high, last - first, longCpu);
     }
