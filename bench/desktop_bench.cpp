@@ -165,7 +165,28 @@ struct Sample {
     double launchMs = 0;
     double pssMiB = 0;
     double idleCpu = 0;  // percent of one core
+    // The app's own marks on the way to the page, in ms from its start, in their order.
+    std::vector<std::pair<std::string, double>> marks;
 };
+
+// Reads the app's start timeline (launch/start_timeline.h): the first of each mark, in ms from
+// `start`.
+std::vector<std::pair<std::string, double>> readTimeline(
+    const fs::path& file, std::chrono::steady_clock::time_point start) {
+    const double origin = double(
+        std::chrono::duration_cast<std::chrono::microseconds>(start.time_since_epoch()).count());
+    std::vector<std::pair<std::string, double>> marks;
+    std::istringstream lines(readAll(file));
+    for (std::string line; std::getline(lines, line);) {
+        const auto space = line.find(' ');
+        if (space == std::string::npos) continue;
+        const std::string what = line.substr(space + 1);
+        if (std::any_of(marks.begin(), marks.end(), [&](const auto& m) { return m.first == what; }))
+            continue;
+        marks.emplace_back(what, (std::atof(line.substr(0, space).c_str()) - origin) / 1000.0);
+    }
+    return marks;
+}
 
 // One program to compare, started with a fresh home (and profile) of its own for every run.
 struct Program {
@@ -173,6 +194,7 @@ struct Program {
     std::function<std::vector<std::string>(const fs::path& home)> command;
     std::string missing;  // why it cannot run here; empty when it can
     std::vector<Sample> samples;
+    bool timeline = false;  // the app: it writes down its start
 };
 
 class Bench {
@@ -200,8 +222,12 @@ class Bench {
         fs::create_directories(home);
         const fs::path output = dir_ / (program.name + ".out");
         const int before = loadedEvents(hubLog());
+        auto env = environment(home);
+        const fs::path timeline = dir_ / "timeline.txt";
+        fs::remove(timeline);
+        if (program.timeline) env["QUOVAN_START_TIMELINE"] = timeline.string();
         const auto start = std::chrono::steady_clock::now();
-        const auto pid = spawn(program.command(home), environment(home), output);
+        const auto pid = spawn(program.command(home), env, output);
         if (!pid) {
             program.missing = "could not be started";
             return std::nullopt;
@@ -209,9 +235,10 @@ class Bench {
         std::optional<Sample> sample;
         while (std::chrono::steady_clock::now() - start < 60s) {
             if (loadedEvents(hubLog()) > before) {
-                sample = Sample{std::chrono::duration<double, std::milli>(
-                                    std::chrono::steady_clock::now() - start)
-                                    .count()};
+                sample.emplace();
+                sample->launchMs = std::chrono::duration<double, std::milli>(
+                                       std::chrono::steady_clock::now() - start)
+                                       .count();
                 break;
             }
             if (waitpid(*pid, nullptr, WNOHANG) == *pid) break;
@@ -221,6 +248,7 @@ class Bench {
             program.missing = "never loaded the page (see its output: " + output.string() + ")";
         } else {
             std::this_thread::sleep_for(3s);  // settled
+            if (program.timeline) sample->marks = readTimeline(timeline, start);
             sample->pssMiB = double(pssOf(tree(*pid))) / 1024.0;
             if (idle.count() > 0) {
                 const auto cpuBefore = cpuOf(tree(*pid));
@@ -294,6 +322,25 @@ int strangers() {
     return n;
 }
 
+// The median of each of the app's marks over its runs, in the order of its first run, and then
+// the page's load event as the hub heard of it.
+void printTimeline(const std::vector<Sample>& samples) {
+    std::printf("the app's start, ms from exec (median of %zu runs):\n", samples.size());
+    for (const auto& [what, _] : samples.front().marks) {
+        std::vector<Sample> at;
+        for (const auto& sample : samples) {
+            for (const auto& [name, ms] : sample.marks) {
+                if (name == what) at.emplace_back().launchMs = ms;
+            }
+        }
+        const Spread s = spread(at, &Sample::launchMs);
+        std::printf("  %7.1f [%6.1f-%6.1f]  %s\n", s.median, s.low, s.high, what.c_str());
+    }
+    const Spread loaded = spread(samples, &Sample::launchMs);
+    std::printf("  %7.1f [%6.1f-%6.1f]  the page's load event reaches the hub\n\n", loaded.median,
+                loaded.low, loaded.high);
+}
+
 void spawnAndWait(const std::vector<std::string>& args) {
     if (const auto pid = spawn(args, {}, "/dev/null")) waitpid(*pid, nullptr, 0);
 }
@@ -350,8 +397,11 @@ int main(int argc, char** argv) {
             n);
     }
     std::vector<Program> programs;
-    programs.push_back(
-        {"app", [](const fs::path&) { return std::vector<std::string>{QUOVAN_TEST_EXE}; }, {}, {}});
+    programs.push_back({"app",
+                        [](const fs::path&) { return std::vector<std::string>{QUOVAN_TEST_EXE}; },
+                        {},
+                        {},
+                        true});
     programs.push_back({"bare window, sandboxed",
                         [&](const fs::path&) {
                             return std::vector<std::string>{WEBKIT_BASELINE, "--sandbox", url};
@@ -462,6 +512,7 @@ int main(int argc, char** argv) {
     std::printf("\n");
     const auto& app = programs[0];
     if (app.samples.empty()) return 1;
+    printTimeline(app.samples);
     const auto appLaunch = spread(app.samples, &Sample::launchMs).median;
     const auto appPss = spread(app.samples, &Sample::pssMiB).median;
     const auto appCpu = spread(app.samples, &Sample::idleCpu).median;

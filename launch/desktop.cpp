@@ -11,6 +11,7 @@
 #include "launch/desktop_environment.h"
 #include "launch/dispatch.h"
 #include "launch/login_start.h"
+#include "launch/start_timeline.h"
 #include "platform/desktop_entry.h"
 
 namespace quovan {
@@ -35,6 +36,7 @@ std::vector<std::string> moduleCandidates() {
 }  // namespace
 
 int startDesktop(const Settings& settings, const TestHooks& hooks, int argc, char** argv, Io io) {
+    timeline::mark("desktop face");
     // Before the module is loaded: its libraries start threads.
     const DesktopPreparation prepared = prepareDesktopEnvironment();
     if (!hooks.startLog.empty()) {
@@ -45,7 +47,9 @@ int startDesktop(const Settings& settings, const TestHooks& hooks, int argc, cha
     std::string lastError = "not found";
     for (const auto& candidate : moduleCandidates()) {
         if (::access(candidate.c_str(), F_OK) != 0) continue;
+        timeline::mark("loading the desktop module");
         module = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+        timeline::mark("desktop module loaded");
         if (module != nullptr) break;
         lastError = ::dlerror();
     }

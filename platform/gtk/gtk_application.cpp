@@ -4,6 +4,7 @@
 
 #include <csignal>
 
+#include "launch/start_timeline.h"
 #include "platform/gtk/gtk_web_view.h"
 #include "platform/gtk/gtk_window.h"
 #include "platform/gtk/linux_mappings.h"
@@ -62,7 +63,9 @@ void GtkApp::onActivate(GApplication*, gpointer self) {
         app->launched_ = true;
         // Hidden windows must not end the application: it lives until "Quit".
         g_application_hold(G_APPLICATION(app->app_.get()));
+        timeline::mark("registered on the bus");
         app->delegate_->applicationDidFinishLaunching();
+        timeline::mark("launch steps done");
         return;
     }
     // Activated again: a second launch, or the desktop's launcher.

@@ -7,6 +7,7 @@
 
 #include "launch/app_folders.h"
 #include "launch/home.h"
+#include "launch/start_timeline.h"
 #include "platform/gtk/gtk_status_item.h"
 #include "platform/gtk/gtk_titlebar.h"
 #include "platform/gtk/gtk_web_view.h"
@@ -98,9 +99,11 @@ std::unique_ptr<platform::WebView> GtkPlatform::makeWebView(
             "and site data are kept only while the app runs\n");
     }
     WebDataFolders folders{decided.data, decided.cache};
-    return std::make_unique<GtkWebViewImpl>(
+    auto view = std::make_unique<GtkWebViewImpl>(
         configuration, folders,
         WebEngineChoices{options_.softwareRendering, options_.mockCaptureDevices});
+    timeline::mark("web view made");
+    return view;
 }
 
 std::unique_ptr<platform::Window> GtkPlatform::makeWindow(platform::Rect contentRect,
@@ -109,9 +112,11 @@ std::unique_ptr<platform::Window> GtkPlatform::makeWindow(platform::Rect content
         gtk_icon_theme_append_search_path(gtk_icon_theme_get_default(),
                                           options_.iconThemePath.c_str());
     }
-    return std::make_unique<GtkWindowImpl>(app_, contentRect, styleMask,
-                                           userPath(g_get_user_state_dir(), "window-frames.ini"),
-                                           options_.panelWidth);
+    auto window = std::make_unique<GtkWindowImpl>(
+        app_, contentRect, styleMask, userPath(g_get_user_state_dir(), "window-frames.ini"),
+        options_.panelWidth);
+    timeline::mark("window made");
+    return window;
 }
 
 std::unique_ptr<platform::Button> GtkPlatform::makeButton(const std::string& title,

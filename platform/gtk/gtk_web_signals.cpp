@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "launch/start_timeline.h"
 #include "launch/url.h"
 #include "platform/gtk/gtk_dialogs.h"
 #include "platform/gtk/linux_mappings.h"
@@ -184,6 +185,9 @@ gboolean WebSignals::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decisi
 void WebSignals::onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
     auto* signals = static_cast<WebSignals*>(self);
     if (event == WEBKIT_LOAD_STARTED) signals->pageGone_ = false;
+    static const char* const kEvents[] = {"page load started", "page load redirected",
+                                          "page committed", "page load finished"};
+    if (event >= 0 && event < 4) timeline::mark(kEvents[event]);
     if (event != WEBKIT_LOAD_COMMITTED) return;
     signals->committedHost_ = hostOf(webkit_web_view_get_uri(view));
     if (signals->navigation_ != nullptr) signals->navigation_->didCommitNavigation();

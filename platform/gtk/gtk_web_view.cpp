@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "launch/start_timeline.h"
 #include "platform/gtk/gtk_key_order.h"
 #include "platform/gtk/gtk_web_signals.h"
 #include "platform/gtk/gtk_window.h"
@@ -148,6 +149,7 @@ void GtkWebViewImpl::setWindow(GtkWindowImpl* window) {
 void GtkWebViewImpl::loadRequest(const platform::UrlRequest& request) {
     GObjectPtr<WebKitURIRequest> native(webkit_uri_request_new(request.url.c_str()));
     webkit_web_view_load_request(view_.get(), native.get());
+    timeline::mark("load asked");
 }
 
 void GtkWebViewImpl::loadActionRequest(const platform::NavigationAction& action) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "launch/start_timeline.h"
 #include "platform/gtk/frame_store.h"
 #include "platform/gtk/gtk_application.h"
 #include "platform/gtk/gtk_layer_panel.h"
@@ -255,6 +256,7 @@ void GtkWindowImpl::makeKeyAndOrderFront() {
     if (!shown_) {
         shown_ = true;
         showFirstTime();
+        timeline::mark("window shown");
     } else if (!gtk_widget_get_visible(window_) && hiddenFrame_) {
         mapAt(*std::exchange(hiddenFrame_, std::nullopt), true, false);
     }

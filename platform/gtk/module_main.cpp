@@ -10,6 +10,7 @@
 #include <string>
 
 #include "launch/settings.h"
+#include "launch/start_timeline.h"
 #include "launch/url.h"
 #include "platform/desktop_entry.h"
 #include "platform/gtk/gtk_application.h"
@@ -75,6 +76,7 @@ extern "C" __attribute__((visibility("default"))) int quovan_desktop_main(
     // Without a display GTK would warn and end the process on its own; the executable tells the
     // user what still works instead. GTK stays initialised for the application below.
     if (!gtk_init_check(nullptr, nullptr)) return QUOVAN_DESKTOP_NO_DISPLAY;
+    quovan::timeline::mark("display open");
     quovan::gtk::GtkPlatform platform(std::move(options));
     int status = 0;
     {
