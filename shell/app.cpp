@@ -61,6 +61,10 @@ void App::applicationDidFinishLaunching() {
     web->setNavigationDelegate(this);
     web->setUIDelegate(this);
     web->setAllowsBackForwardNavigationGestures(true);
+    // The hub loads first: the engine starts the page's processes at the first load, and they
+    // take longer to start than everything below takes to make, which runs meanwhile. The page's
+    // answers come through the run loop, after launch.
+    web->loadRequest(platform::UrlRequest{settings_.HUB.text, 0, 60});
 
     // Window
     window = platform_.makeWindow(platform::Rect{0, 0, 1280, 820}, kWindowStyle);
@@ -96,7 +100,6 @@ void App::applicationDidFinishLaunching() {
     pageState_.attach(*web, status->button());
 
     buildMenu();
-    web->loadRequest(platform::UrlRequest{settings_.HUB.text, 0, 60});
     // Whether the status area shows the item decides how the window goes out of sight; a start
     // at login waits for it (briefly: the platform tells at once where it can).
     status->observeHosts([self = std::weak_ptr<App*>(self_)](bool shown) {

@@ -22,6 +22,7 @@ TEST(Launch, BuildsEverythingInOrderWithItsValues) {
         "web.setNavigationDelegate(app)",
         "web.setUIDelegate(app)",
         "web.setAllowsBackForwardNavigationGestures(true)",
+        "web.loadRequest(\"https://hub.example.com/inbox\", cache=0, timeout=60)",
         "makeWindow({0, 0, 1280, 820}, style=0x800F)",
         "window.setTitle(\"Quovan Hub\")",
         "window.setTitlebarAppearsTransparent(false)",
@@ -46,7 +47,6 @@ TEST(Launch, BuildsEverythingInOrderWithItsValues) {
         "status.setAction(set)",
         "? configDirectory -> none",
         "app.setMainMenu(4 items)",
-        "web.loadRequest(\"https://hub.example.com/inbox\", cache=0, timeout=60)",
         "statusItem.observeHosts()",
         "window.makeKeyAndOrderFront()",
         "app.activateIgnoringOtherApps(true)",
@@ -79,11 +79,10 @@ TEST(Launch, WithoutAStatusButtonSkipsOnlyItsSteps) {
     app.applicationDidFinishLaunching();
     EXPECT_TRUE(platform.recorder.startingWith("status.").empty());
     const auto commands = platform.recorder.commands();
-    const std::vector<std::string> tail(commands.end() - 7, commands.end());
+    const std::vector<std::string> tail(commands.end() - 6, commands.end());
     EXPECT_EQ(tail, (std::vector<std::string>{
                         "makeStatusItem(-1)",
                         "app.setMainMenu(4 items)",
-                        "web.loadRequest(\"https://hub.example.com/inbox\", cache=0, timeout=60)",
                         "statusItem.observeHosts()",
                         "window.makeKeyAndOrderFront()",
                         "app.activateIgnoringOtherApps(true)",
