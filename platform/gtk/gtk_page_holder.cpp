@@ -6,21 +6,21 @@ namespace quovan::gtk {
 
 namespace {
 
-struct PageHolder {
+struct QuovanPageHolder {
     GtkBin parent;
     int width;
     int height;
     gboolean holding;
 };
 
-struct PageHolderClass {
+struct QuovanPageHolderClass {
     GtkBinClass parent;
 };
 
-G_DEFINE_TYPE(PageHolder, page_holder, GTK_TYPE_BIN)
+G_DEFINE_TYPE(QuovanPageHolder, quovan_page_holder, GTK_TYPE_BIN)
 
-PageHolder* holderOf(GtkWidget* widget) {
-    return G_TYPE_CHECK_INSTANCE_CAST(widget, page_holder_get_type(), PageHolder);
+QuovanPageHolder* holderOf(GtkWidget* widget) {
+    return G_TYPE_CHECK_INSTANCE_CAST(widget, quovan_page_holder_get_type(), QuovanPageHolder);
 }
 
 void pageHolderSizeAllocate(GtkWidget* widget, GtkAllocation* allocation) {
@@ -28,7 +28,7 @@ void pageHolderSizeAllocate(GtkWidget* widget, GtkAllocation* allocation) {
     GtkWidget* child = gtk_bin_get_child(GTK_BIN(widget));
     if (child == nullptr || !gtk_widget_get_visible(child)) return;
     GtkAllocation given = *allocation;
-    const PageHolder* holder = holderOf(widget);
+    const QuovanPageHolder* holder = holderOf(widget);
     if (holder->holding) {
         given.width = std::max(given.width, holder->width);
         given.height = std::max(given.height, holder->height);
@@ -36,11 +36,11 @@ void pageHolderSizeAllocate(GtkWidget* widget, GtkAllocation* allocation) {
     gtk_widget_size_allocate(child, &given);
 }
 
-void page_holder_class_init(PageHolderClass* klass) {
+void quovan_page_holder_class_init(QuovanPageHolderClass* klass) {
     GTK_WIDGET_CLASS(klass)->size_allocate = pageHolderSizeAllocate;
 }
 
-void page_holder_init(PageHolder* holder) {
+void quovan_page_holder_init(QuovanPageHolder* holder) {
     gtk_widget_set_has_window(GTK_WIDGET(holder), FALSE);
     holder->holding = FALSE;
 }
@@ -48,11 +48,11 @@ void page_holder_init(PageHolder* holder) {
 }  // namespace
 
 GtkWidget* pageHolderNew() {
-    return GTK_WIDGET(g_object_new(page_holder_get_type(), nullptr));
+    return GTK_WIDGET(g_object_new(quovan_page_holder_get_type(), nullptr));
 }
 
 void pageHolderHold(GtkWidget* holder, int width, int height) {
-    PageHolder* h = holderOf(holder);
+    QuovanPageHolder* h = holderOf(holder);
     h->width = width;
     h->height = height;
     h->holding = TRUE;
@@ -60,7 +60,7 @@ void pageHolderHold(GtkWidget* holder, int width, int height) {
 }
 
 void pageHolderRelease(GtkWidget* holder) {
-    PageHolder* h = holderOf(holder);
+    QuovanPageHolder* h = holderOf(holder);
     if (!h->holding) return;
     h->holding = FALSE;
     gtk_widget_queue_resize(holder);
