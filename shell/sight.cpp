@@ -47,10 +47,12 @@ void App::startOutOfSight(StartShow how) {
                 });
             break;
         case StartShow::hidden:
-            // Never shown: the status item brings it up the first time.
+            // Never shown: the status item brings it up the first time. Told it is out of sight,
+            // the window knows its first showing comes after the page has loaded out of sight.
             startPending_ = false;
             startLimit_.reset();
             hidden_ = true;
+            window->orderOut();
             break;
         case StartShow::minimized:
             startPending_ = false;

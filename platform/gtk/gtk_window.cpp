@@ -9,6 +9,7 @@
 #include "platform/gtk/frame_store.h"
 #include "platform/gtk/gtk_application.h"
 #include "platform/gtk/gtk_layer_panel.h"
+#include "platform/gtk/gtk_page_holder.h"
 #include "platform/gtk/gtk_titlebar.h"
 #include "platform/gtk/gtk_web_view.h"
 #include "platform/gtk/window_geometry.h"
@@ -88,6 +89,9 @@ GtkWindowImpl::GtkWindowImpl(GtkApp& app, platform::Rect contentRect, unsigned s
     gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(header_), TRUE);
     gtk_window_set_titlebar(mainWindow(), header_);
     gtk_widget_show(header_);
+    holder_ = pageHolderNew();
+    gtk_container_add(GTK_CONTAINER(window_), holder_);
+    gtk_widget_show(holder_);
 
     deleted_ = SignalConnection(window_, "delete-event", G_CALLBACK(onDelete), this);
     configured_ = SignalConnection(window_, "configure-event", G_CALLBACK(onConfigure), this);
@@ -139,11 +143,11 @@ void GtkWindowImpl::setContentView(platform::WebView& view) {
     auto& web = dynamic_cast<GtkWebViewImpl&>(view);
     if (content_ == &web) return;
     if (content_ != nullptr) {
-        gtk_container_remove(GTK_CONTAINER(window_), content_->container());
+        gtk_container_remove(GTK_CONTAINER(holder_), content_->container());
         content_->setWindow(nullptr);
     }
     content_ = &web;
-    gtk_container_add(GTK_CONTAINER(window_), web.container());
+    gtk_container_add(GTK_CONTAINER(holder_), web.container());
     gtk_widget_show(web.container());
     web.setWindow(this);
 }
@@ -273,6 +277,7 @@ void GtkWindowImpl::makeKeyAndOrderFront() {
 
 void GtkWindowImpl::showFirstTime() {
     if (!intendedFrame_ || maximizeAsked_) {
+        outOfSightStart_ = false;  // shown at its size at once
         gtk_widget_show_all(window_);
         return;
     }
@@ -284,6 +289,14 @@ void GtkWindowImpl::showFirstTime() {
 // takes its frame right after, so it shows at the size the app chose (or the user left it).
 void GtkWindowImpl::mapAt(platform::Rect f, bool exactly, bool firstTime) {
     const double header = headerHeight();
+    // Out of sight since the start, the page has never drawn: the first one it draws is at the
+    // frame's size, never at the smaller one the window passes through. It lays out again once
+    // the window has settled, should the frame come out a little different.
+    if (std::exchange(outOfSightStart_, false)) {
+        const Chrome c = chrome_.value_or(Chrome{0, 0, 0, header});
+        pageHolderHold(holder_, std::max(1, px(f.width - c.width)),
+                       std::max(1, px(f.height - c.height)));
+    }
     const int width = std::max(1, px(f.width * 0.7));
     const int height = std::max(1, px((f.height - header) * 0.7));
     gtk_window_set_default_size(mainWindow(), width, height);
@@ -567,7 +580,7 @@ void GtkWindowImpl::leavePanel() {
     moveHeaderChildren(GTK_HEADER_BAR(header_));
     if (content_ != nullptr) {
         reparent(content_->container(),
-                 [&](GtkWidget* w) { gtk_container_add(GTK_CONTAINER(window_), w); });
+                 [&](GtkWidget* w) { gtk_container_add(GTK_CONTAINER(holder_), w); });
     }
     if (wasVisible) gtk_widget_show(window_);
 }
@@ -618,6 +631,7 @@ void GtkWindowImpl::performMiniaturize() {
         hide();
         return;
     }
+    if (!shown_) outOfSightStart_ = true;
     gtk_window_iconify(mainWindow());
     // Out of sight, or not shown yet: it maps straight into the taskbar (iconified from the
     // start), where it was, and not in front.
@@ -642,6 +656,7 @@ void GtkWindowImpl::performZoomFill() {
 }
 
 void GtkWindowImpl::hide() {
+    if (!shown_) outOfSightStart_ = true;
     saveFrame();
     if (inPanel_) {
         panel_->hide();
@@ -683,6 +698,8 @@ gboolean GtkWindowImpl::onConfigure(GtkWidget*, GdkEvent*, gpointer self) {
                 return G_SOURCE_REMOVE;
             }
             w->measureChrome();
+            // On screen at rest: the page takes the window's own size again.
+            if (!w->iconified_ && gtk_widget_get_mapped(w->window_)) pageHolderRelease(w->holder_);
             if (std::exchange(w->maximizeWhenSettled_, false)) {
                 w->target_.reset();
                 gtk_window_maximize(w->mainWindow());

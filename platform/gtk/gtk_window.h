@@ -113,6 +113,7 @@ class GtkWindowImpl final : public platform::Window {
     GtkApp& app_;
     GtkWidget* window_ = nullptr;  // owned by GTK's toplevel list; destroyed with us
     GtkWidget* header_ = nullptr;
+    GtkWidget* holder_ = nullptr;  // the window's child, around the page (gtk_page_holder)
     GtkWidget* menuButton_ = nullptr;
     std::vector<std::pair<GtkWidget*, bool>> accessories_;  // widget, packed at the end
     GtkWebViewImpl* content_ = nullptr;
@@ -126,6 +127,8 @@ class GtkWindowImpl final : public platform::Window {
     bool maximized_ = false;
     bool shown_ = false;
     bool maximizeAsked_ = false;  // the app itself maximized the window
+    // Taken out of sight (hidden or minimized) before it ever showed: a start at login.
+    bool outOfSightStart_ = false;
 
     // The frame the window opens with (centred, or saved), where positions are known.
     std::optional<platform::Rect> intendedFrame_;

@@ -282,12 +282,11 @@ TEST_F(SightTest, StartAtLoginWritesTheEntryThatStartsTheHubOutOfSight) {
         std::this_thread::sleep_for(1s);
         EXPECT_TRUE(findWindows().empty());
 
-        // The first click on the item shows the page: from the moment the window maps, the
-        // pictures in which GTK has drawn the window (its header bar is there) are counted until
-        // one holds the page over the whole view. Measured, not yet held to none before it: a
-        // window that was never shown may show one frame of the page laid out at WebKit's
-        // default size first, and one restored from the taskbar one blank frame (WebKit paints
-        // nothing while the window is minimized).
+        // The first click on the item shows the page already drawn: from the moment the window
+        // maps, the pictures in which GTK has drawn the window (its header bar is there) are
+        // counted until one holds the page over the whole view, and none may come before it. The
+        // window maps at a smaller size first; a page laid out at that size showed as a part of
+        // the view, and as a blank view once the window had grown.
         clickStatusItem(atLogin.pid());
         ASSERT_TRUE(waitUntil([&] { return !findWindows().empty(); }, 10s, 20ms));
         const std::string shown = findWindows().front();
@@ -332,6 +331,8 @@ TEST_F(SightTest, StartAtLoginWritesTheEntryThatStartsTheHubOutOfSight) {
         std::cout << "[measured] " << c.name << ": " << pictures << " pictures until the page, "
                   << blank << " drawn without it\n";
         EXPECT_TRUE(page) << "the page never showed";
+        EXPECT_EQ(blank, 0) << "the window showed without its page first: artifacts/at-login-blank-"
+                            << c.name << ".png";
 
         EXPECT_EQ(atLogin.stop(SIGTERM), 0);
     }

@@ -126,6 +126,10 @@ TEST(StartAtLogin, StartsOutOfSightWithTheHubLoadingAndThePollRunning) {
         row.then(start);
         EXPECT_EQ(start.platform.recorder.startingWith("window.performMiniaturize").size(),
                   row.minimized ? 1u : 0u);
+        // Hidden, the window is told so before it ever shows: its first showing is not a normal
+        // start's.
+        EXPECT_EQ(start.platform.recorder.startingWith("window.orderOut").size(),
+                  row.minimized ? 0u : 1u);
         EXPECT_TRUE(start.platform.recorder.startingWith("window.makeKeyAndOrderFront").empty());
         EXPECT_FALSE(start.platform.window->visible);
 
@@ -153,6 +157,7 @@ TEST(StartAtLogin, ANormalStartIsUnchanged) {
     launched.platform.statusItem->reportHosts(false);
     launched.platform.advance(10s);
     EXPECT_TRUE(launched.platform.recorder.startingWith("window.performMiniaturize").empty());
+    EXPECT_TRUE(launched.platform.recorder.startingWith("window.orderOut").empty());
     EXPECT_TRUE(launched.window().visible);
 }
 
