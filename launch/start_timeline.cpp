@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -26,8 +25,13 @@ void mark(const char* what) noexcept {
     const int n =
         std::snprintf(line, sizeof line, "%lld %s\n",
                       static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000, what);
-    if (n > 0)
-        (void)!::write(fd, line, static_cast<std::size_t>(std::min<int>(n, sizeof line - 1)));
+    if (n <= 0) return;
+    std::size_t length = static_cast<std::size_t>(n);
+    if (length >= sizeof line) {  // cut short, still one line
+        length = sizeof line - 1;
+        line[length - 1] = '\n';
+    }
+    (void)!::write(fd, line, length);
 }
 
 }  // namespace quovan::timeline
