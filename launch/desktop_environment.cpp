@@ -1,9 +1,6 @@
 #include "launch/desktop_environment.h"
 
 #include <dlfcn.h>
-#include <sys/stat.h>
-
-#include <cerrno>
 
 #include <algorithm>
 #include <cstdint>

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <optional>
 #include <random>
-#include <vector>
 
 #include "launch/fd.h"
 #include "launch/home.h"
@@ -75,26 +74,6 @@ bool isFolder(const std::string& path) {
 std::string resolved(const std::string& path, const std::string& cwd) {
     // Standardised first, then the links: the text's ".." never climbs out of a link.
     return resolvedPath(standardizePath(path, cwd)).value_or("/");
-}
-
-int copyData(int from, int to) {
-    std::vector<char> buffer(1 << 20);
-    for (;;) {
-        const ssize_t n = ::read(from, buffer.data(), buffer.size());
-        if (n == 0) return 0;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(to, buffer.data() + done, static_cast<std::size_t>(n - done));
-            if (w < 0) {
-                if (errno == EINTR) continue;
-                return errno;
-            }
-            done += w;
-        }
-    }
 }
 
 // Creates a fresh hidden entry beside the destination, on the same file system, with `make`

@@ -44,20 +44,7 @@ int copyFile(const std::string& from, const std::string& to, mode_t mode) {
     if (!in.ok()) return errno;
     Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!out.ok()) return errno;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(in.get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return errno;
-        if (n == 0) break;
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t written =
-                ::write(out.get(), buffer + done, static_cast<size_t>(n - done));
-            if (written < 0 && errno == EINTR) continue;
-            if (written < 0) return errno;
-            done += written;
-        }
-    }
+    if (const int error = copyData(in.get(), out.get()); error != 0) return error;
     if (::fchmod(out.get(), mode & 07777) != 0) return errno;
     if (::fsync(out.get()) != 0) return errno;
     if (out.close() != 0) return errno;
