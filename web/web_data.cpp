@@ -126,6 +126,15 @@ WebDataMoveResult copyThenRemove(const std::string& from, const std::string& to)
 
 }  // namespace
 
+int keepPrivate(const std::string& folder) {
+    if (const int error = makePrivateFolders(folder); error != 0) return error;
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0) return errno;
+    if ((info.st_mode & 077) == 0) return 0;
+    if (info.st_uid != ::geteuid()) return EPERM;
+    return ::chmod(folder.c_str(), info.st_mode & 0700) == 0 ? 0 : errno;
+}
+
 WebDataMoveResult moveWebData(const std::string& from, const std::string& to) {
     struct stat old {};
     if (::lstat(from.c_str(), &old) != 0) {

@@ -30,4 +30,10 @@ struct WebDataMoveResult {
 // and a failure leaves `from` as it was. Missing parents of `to` are made (mode 0700).
 WebDataMoveResult moveWebData(const std::string& from, const std::string& to);
 
+// Keeps the folder for the user alone (mode 0700), as a browser keeps its profile: it holds the
+// sign-ins' cookies, and WebKit makes the folders it lacks readable by everyone. Makes it and its
+// missing parents, and narrows the folder itself where an earlier start left it open. Answers 0
+// or the errno of what failed; a folder of another user is left alone (EPERM).
+int keepPrivate(const std::string& folder);
+
 }  // namespace quovan::web

@@ -92,6 +92,12 @@ std::unique_ptr<platform::WebView> GtkPlatform::makeWebView(
     if (configuration.persistentDataStore && placed) {
         const auto moved = web::moveWebData(decided.oldData, decided.data);
         if (!moved.message.empty()) g_printerr("%s\n", moved.message.c_str());
+        for (const auto& folder : {decided.data, decided.cache}) {
+            if (const int error = web::keepPrivate(folder); error != 0) {
+                g_printerr("quovan-hub: could not keep %s to yourself: %s\n", folder.c_str(),
+                           g_strerror(error));
+            }
+        }
     }
     if (configuration.persistentDataStore && !placed) {
         g_printerr(

@@ -571,6 +571,8 @@ TEST_F(DesktopTest, TheWebDataLeavesTheScriptFolderWithTheSignIn) {
         EXPECT_EQ(pages.back()["cookie"], session) << "the sign-in did not survive the move";
         EXPECT_FALSE(fs::exists(oldData));
         EXPECT_TRUE(fs::exists(newData / "cookies.sqlite"));
+        // The sign-in's cookies are the user's alone, also where the moved folder was open.
+        EXPECT_EQ(fs::status(newData).permissions(), fs::perms::owner_all);
         EXPECT_EQ(second.quit(), 0);
         // Nothing the app wrote in either run is left among the scripts.
         std::vector<std::string> left;

@@ -245,6 +245,42 @@ TEST(MoveWebData, MakesTheMissingFoldersPrivate) {
     }
 }
 
+TEST(KeepPrivate, TheWebDataFolderIsTheUsersAlone) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& folder)> prepare;
+        int error;
+    };
+    const Case cases[] = {
+        {"missing, with its parents", {}, 0},
+        {"left open by an earlier start",
+         [](const std::string& folder) {
+             fs::create_directories(folder);
+             fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read |
+                                         fs::perms::group_exec | fs::perms::others_read |
+                                         fs::perms::others_exec);
+         },
+         0},
+        {"already private",
+         [](const std::string& folder) {
+             fs::create_directories(folder);
+             fs::permissions(folder, fs::perms::owner_all);
+         },
+         0},
+        {"a file in its place", [](const std::string& folder) { test::writeFile(folder, "x"); },
+         ENOTDIR},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Home home;
+        const std::string folder = home / "data/quovan-hub-web";
+        if (c.prepare) c.prepare(folder);
+        EXPECT_EQ(web::keepPrivate(folder), c.error);
+        if (c.error != 0) continue;
+        EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all);
+    }
+}
+
 // A folder on another file system than the temporary one, when there is one (/dev/shm).
 std::optional<fs::path> otherFileSystem(const fs::path& than) {
     struct stat a {
