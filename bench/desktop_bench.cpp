@@ -169,7 +169,7 @@ struct Sample {
     std::vector<std::pair<std::string, double>> marks;
 };
 
-// Reads the app's start timeline (launch/start_timeline.h): the first of each mark, in ms from
+// Reads the app's start timeline (base/start_timeline.h): the first of each mark, in ms from
 // `start`.
 std::vector<std::pair<std::string, double>> readTimeline(
     const fs::path& file, std::chrono::steady_clock::time_point start) {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "launch/paths.h"
+#include "base/paths.h"
 #include "memos/titles.h"
 #include "memos/unicode.h"
 

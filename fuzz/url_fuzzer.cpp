@@ -20,7 +20,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "launch/url.h"
+#include "base/url.h"
 
 namespace {
 

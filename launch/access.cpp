@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "launch/home.h"
+#include "base/home.h"
 
 namespace quovan {
 

@@ -11,7 +11,7 @@
 #include "launch/desktop_environment.h"
 #include "launch/dispatch.h"
 #include "launch/login_start.h"
-#include "launch/start_timeline.h"
+#include "base/start_timeline.h"
 #include "platform/desktop_entry.h"
 
 namespace quovan {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "launch/io.h"
-#include "launch/settings.h"
+#include "base/io.h"
+#include "base/settings.h"
 
 namespace quovan {
 

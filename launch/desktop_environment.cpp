@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <system_error>
 
-#include "launch/app_folders.h"
+#include "base/app_folders.h"
 #include "launch/gpu_choice.h"
-#include "launch/home.h"
-#include "launch/paths.h"
+#include "base/home.h"
+#include "base/paths.h"
 
 namespace quovan {
 

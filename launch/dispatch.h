@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "launch/io.h"
+#include "base/io.h"
 
 namespace quovan {
 

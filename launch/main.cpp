@@ -6,7 +6,7 @@
 #include "build_config.h"
 #include "launch/desktop.h"
 #include "launch/dispatch.h"
-#include "launch/settings.h"
+#include "base/settings.h"
 #include "launch/startup.h"
 
 int main(int argc, char** argv) {

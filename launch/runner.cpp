@@ -12,10 +12,10 @@
 #include <span>
 #include <string_view>
 
-#include "launch/app_folders.h"
-#include "launch/home.h"
-#include "launch/paths.h"
-#include "launch/spawn.h"
+#include "base/app_folders.h"
+#include "base/home.h"
+#include "base/paths.h"
+#include "base/spawn.h"
 
 extern char** environ;
 

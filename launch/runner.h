@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "launch/io.h"
+#include "base/io.h"
 
 namespace quovan {
 

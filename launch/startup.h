@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "launch/desktop.h"
-#include "launch/settings.h"
+#include "base/settings.h"
 
 namespace quovan {
 

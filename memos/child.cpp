@@ -7,8 +7,8 @@
 
 #include <cerrno>
 
-#include "launch/fd.h"
-#include "launch/spawn.h"
+#include "base/fd.h"
+#include "base/spawn.h"
 
 extern char** environ;
 

@@ -11,10 +11,9 @@
 #include <optional>
 #include <random>
 
-#include "launch/fd.h"
-#include "launch/home.h"
-#include "launch/paths.h"
-#include "memos/paths.h"
+#include "base/fd.h"
+#include "base/home.h"
+#include "base/paths.h"
 #include "memos/titles.h"
 
 namespace quovan {

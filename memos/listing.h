@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "launch/io.h"
+#include "base/io.h"
 
 namespace quovan {
 

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "launch/home.h"
-#include "launch/paths.h"
+#include "base/home.h"
+#include "base/paths.h"
 #include "memos/child.h"
 #include "memos/unicode.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "launch/settings.h"
+#include "base/settings.h"
 #include "platform/ui.h"
 #include "platform/web.h"
 #include "shell/appearance.h"

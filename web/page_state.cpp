@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "launch/url.h"
+#include "base/url.h"
 #include "shell/contract.h"
 
 namespace quovan::web {

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "launch/settings.h"
+#include "base/settings.h"
 #include "platform/ui.h"
 #include "platform/web.h"
 #include "web/recovery.h"

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "launch/settings.h"
-#include "launch/url.h"
+#include "base/settings.h"
+#include "base/url.h"
 #include "platform/web.h"
 
 namespace quovan::web {

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "launch/fd.h"
-#include "launch/paths.h"
+#include "base/fd.h"
+#include "base/paths.h"
 
 namespace quovan::web {
 

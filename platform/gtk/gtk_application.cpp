@@ -4,7 +4,7 @@
 
 #include <csignal>
 
-#include "launch/start_timeline.h"
+#include "base/start_timeline.h"
 #include "platform/gtk/gtk_web_view.h"
 #include "platform/gtk/gtk_window.h"
 #include "platform/gtk/linux_mappings.h"

@@ -5,9 +5,9 @@
 #include <fstream>
 #include <memory>
 
-#include "launch/app_folders.h"
-#include "launch/home.h"
-#include "launch/start_timeline.h"
+#include "base/app_folders.h"
+#include "base/home.h"
+#include "base/start_timeline.h"
 #include "platform/gtk/gtk_status_item.h"
 #include "platform/gtk/gtk_titlebar.h"
 #include "platform/gtk/gtk_web_view.h"

@@ -3,8 +3,8 @@
 #include <memory>
 #include <utility>
 
-#include "launch/start_timeline.h"
-#include "launch/url.h"
+#include "base/start_timeline.h"
+#include "base/url.h"
 #include "platform/gtk/gtk_dialogs.h"
 #include "platform/gtk/linux_mappings.h"
 #include "platform/gtk/module_folder.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "launch/start_timeline.h"
+#include "base/start_timeline.h"
 #include "platform/gtk/gtk_key_order.h"
 #include "platform/gtk/gtk_web_signals.h"
 #include "platform/gtk/gtk_window.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "launch/start_timeline.h"
+#include "base/start_timeline.h"
 #include "platform/gtk/frame_store.h"
 #include "platform/gtk/gtk_application.h"
 #include "platform/gtk/gtk_layer_panel.h"

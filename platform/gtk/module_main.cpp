@@ -9,9 +9,9 @@
 #include <optional>
 #include <string>
 
-#include "launch/settings.h"
-#include "launch/start_timeline.h"
-#include "launch/url.h"
+#include "base/settings.h"
+#include "base/start_timeline.h"
+#include "base/url.h"
 #include "platform/desktop_entry.h"
 #include "platform/gtk/gtk_application.h"
 #include "platform/gtk/gtk_display_choice.h"

@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "desktop/desktop_support.h"
-#include "launch/settings.h"
+#include "base/settings.h"
 
 namespace quovan::test::desktop {
 namespace {

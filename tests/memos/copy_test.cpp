@@ -8,10 +8,9 @@
 
 #include <map>
 
-#include "launch/paths.h"
+#include "base/paths.h"
 #include "memos/copy.h"
 #include "memos/memo_home.h"
-#include "memos/paths.h"
 
 namespace quovan {
 namespace {
@@ -37,32 +36,6 @@ TEST(CopyNames, OnlyPlainRecordingNamesPass) {
         {"a.wav", false},
     };
     for (const auto& [name, ok] : cases) EXPECT_EQ(isRecordingFileName(name), ok) << name;
-}
-
-TEST(CopyPaths, StandardisationIsTextual) {
-    struct Case {
-        std::string path, cwd, result;
-    } cases[] = {
-        {"/a/b/../c", "/x", "/a/c"},
-        {"/a/./b/.", "/x", "/a/b"},
-        {"/a//b/", "/x", "/a/b"},
-        {"rel/dir", "/w/d", "/w/d/rel/dir"},
-        {"../up", "/w/d", "/w/up"},
-        {"", "/w/d", "/w/d"},
-        {"/..", "/x", "/"},
-        {"/a/../../b", "/x", "/b"},
-        {"/", "/x", "/"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(standardizePath(c.path, c.cwd), c.result) << c.path;
-}
-
-TEST(CopyPaths, ContainmentIsByWholeComponents) {
-    EXPECT_TRUE(isWithin("/h/ostrel mission", "/h/ostrel mission"));
-    EXPECT_TRUE(isWithin("/h/ostrel mission/a/b", "/h/ostrel mission"));
-    EXPECT_FALSE(isWithin("/h/ostrel mission 2", "/h/ostrel mission"));
-    EXPECT_FALSE(isWithin("/h/ostrel missionary/a", "/h/ostrel mission"));
-    EXPECT_FALSE(isWithin("/h", "/h/ostrel mission"));
-    EXPECT_TRUE(isWithin("/anything", "/"));
 }
 
 TEST(CopyPaths, LinksAreResolvedAsFarAsThePathExists) {

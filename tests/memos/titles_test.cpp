@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "launch/paths.h"
+#include "base/paths.h"
 #include "memos/memo_home.h"
 #include "memos/titles.h"
 #include "memos/unicode.h"

@@ -4,7 +4,7 @@
 
 #include "web/web_data.h"
 
-#include "launch/app_folders.h"
+#include "base/app_folders.h"
 
 #include <stdlib.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "launch/url.h"
+#include "base/url.h"
 
 #include <cctype>
 

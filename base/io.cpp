@@ -1,4 +1,4 @@
-#include "launch/io.h"
+#include "base/io.h"
 
 namespace quovan {
 

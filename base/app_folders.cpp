@@ -1,8 +1,8 @@
-#include "launch/app_folders.h"
+#include "base/app_folders.h"
 
 #include <initializer_list>
 
-#include "launch/paths.h"
+#include "base/paths.h"
 
 namespace quovan {
 

@@ -1,5 +1,6 @@
 #pragma once
-// Path handling shared by the script runner's allow-list and the memo copy.
+// Path handling for everything that names files: the script runner's allow-list, the memo copy,
+// the app's own folders and the saved window frame.
 
 #include <optional>
 #include <string>
@@ -28,5 +29,15 @@ std::optional<std::string> workingDirectory();
 
 // The text of a symbolic link; nothing (errno set) when `path` is not a readable link.
 std::optional<std::string> readLinkTarget(const std::string& path);
+
+// `path` made absolute against `cwd` (when relative), with "." and empty components removed and
+// ".." resolved against the text; no file-system access. Never ends in "/" except for "/".
+std::string standardizePath(std::string_view path, std::string_view cwd);
+
+// True when `path` is `root` itself or lies beneath it (component-wise, not by plain prefix).
+bool isWithin(std::string_view path, std::string_view root);
+
+// `folder` + "/" + `name`, without doubling the slash of "/".
+std::string joinPath(std::string_view folder, std::string_view name);
 
 }  // namespace quovan

@@ -1,8 +1,8 @@
-#include "launch/url.h"
+#include "base/url.h"
 
 #include <gtest/gtest.h>
 
-#include "launch/settings.h"
+#include "base/settings.h"
 
 namespace quovan {
 namespace {

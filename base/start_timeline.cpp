@@ -1,4 +1,4 @@
-#include "launch/start_timeline.h"
+#include "base/start_timeline.h"
 
 #include <fcntl.h>
 #include <unistd.h>

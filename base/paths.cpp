@@ -1,4 +1,4 @@
-#include "launch/paths.h"
+#include "base/paths.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,7 +15,8 @@ namespace {
 // The same bound the kernel puts on a chain of links; a loop never settles.
 constexpr int kMaxLinks = 40;
 
-void pushComponents(std::string_view path, std::deque<std::string>& into, bool front) {
+// The names between slashes, empty ones left out.
+std::vector<std::string> components(std::string_view path) {
     std::vector<std::string> parts;
     std::size_t start = 0;
     while (start <= path.size()) {
@@ -25,6 +26,11 @@ void pushComponents(std::string_view path, std::deque<std::string>& into, bool f
         if (slash == std::string_view::npos) break;
         start = slash + 1;
     }
+    return parts;
+}
+
+void pushComponents(std::string_view path, std::deque<std::string>& into, bool front) {
+    const std::vector<std::string> parts = components(path);
     if (front) {
         into.insert(into.begin(), parts.begin(), parts.end());
     } else {
@@ -113,6 +119,40 @@ std::optional<std::string> resolvedPath(std::string_view path) {
         resolved = std::move(next);
     }
     return resolved.empty() ? "/" : resolved;
+}
+
+std::string standardizePath(std::string_view path, std::string_view cwd) {
+    std::string full;
+    if (path.empty() || path.front() != '/') {
+        full.assign(cwd);
+        full += '/';
+    }
+    full += path;
+    // Built without a trailing slash; "" stands for the root until the end.
+    std::string result;
+    for (const std::string& part : components(full)) {
+        if (part == ".") continue;
+        if (part == "..") {
+            result.erase(result.empty() ? 0 : result.rfind('/'));
+            continue;
+        }
+        result += '/';
+        result += part;
+    }
+    return result.empty() ? "/" : result;
+}
+
+bool isWithin(std::string_view path, std::string_view root) {
+    const std::string withSlash = std::string(path) + (path.ends_with('/') ? "" : "/");
+    const std::string rootSlash = std::string(root) + (root.ends_with('/') ? "" : "/");
+    return withSlash.starts_with(rootSlash);
+}
+
+std::string joinPath(std::string_view folder, std::string_view name) {
+    std::string path(folder);
+    if (!path.ends_with('/')) path += '/';
+    path += name;
+    return path;
 }
 
 }  // namespace quovan

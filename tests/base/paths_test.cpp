@@ -1,4 +1,4 @@
-#include "launch/paths.h"
+#include "base/paths.h"
 
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "launch/home.h"
+#include "base/home.h"
 #include "support/process.h"
 
 namespace quovan {
@@ -88,6 +88,32 @@ TEST(Home, TakesAnAbsoluteHomeVariableOrElseThePasswordDatabase) {
     for (const auto& [env, expected] : cases) {
         EXPECT_EQ(homeFrom(env), expected) << (env ? env : "(unset)");
     }
+}
+
+TEST(StandardizePath, IsTextual) {
+    struct Case {
+        std::string path, cwd, result;
+    } cases[] = {
+        {"/a/b/../c", "/x", "/a/c"},
+        {"/a/./b/.", "/x", "/a/b"},
+        {"/a//b/", "/x", "/a/b"},
+        {"rel/dir", "/w/d", "/w/d/rel/dir"},
+        {"../up", "/w/d", "/w/up"},
+        {"", "/w/d", "/w/d"},
+        {"/..", "/x", "/"},
+        {"/a/../../b", "/x", "/b"},
+        {"/", "/x", "/"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(standardizePath(c.path, c.cwd), c.result) << c.path;
+}
+
+TEST(IsWithin, ComparesWholeComponents) {
+    EXPECT_TRUE(isWithin("/h/ostrel mission", "/h/ostrel mission"));
+    EXPECT_TRUE(isWithin("/h/ostrel mission/a/b", "/h/ostrel mission"));
+    EXPECT_FALSE(isWithin("/h/ostrel mission 2", "/h/ostrel mission"));
+    EXPECT_FALSE(isWithin("/h/ostrel missionary/a", "/h/ostrel mission"));
+    EXPECT_FALSE(isWithin("/h", "/h/ostrel mission"));
+    EXPECT_TRUE(isWithin("/anything", "/"));
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "launch/url.h"
+#include "base/url.h"
 
 namespace quovan {
 

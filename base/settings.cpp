@@ -1,4 +1,4 @@
-#include "launch/settings.h"
+#include "base/settings.h"
 
 namespace quovan {
 
