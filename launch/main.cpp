@@ -3,10 +3,10 @@
 
 #include <cstdlib>
 
-#include "build_config.h"
-#include "launch/desktop.h"
-#include "launch/dispatch.h"
 #include "base/settings.h"
+#include "build_config.h"
+#include "launch/dispatch.h"
+#include "launch/module_loader.h"
 #include "launch/startup.h"
 
 int main(int argc, char** argv) {

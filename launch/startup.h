@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "launch/desktop.h"
 #include "base/settings.h"
+#include "launch/module_loader.h"
 
 namespace quovan {
 

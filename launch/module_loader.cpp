@@ -1,4 +1,4 @@
-#include "launch/desktop.h"
+#include "launch/module_loader.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "base/start_timeline.h"
 #include "launch/desktop_environment.h"
 #include "launch/dispatch.h"
 #include "launch/login_start.h"
-#include "base/start_timeline.h"
 #include "platform/desktop_entry.h"
 
 namespace quovan {
