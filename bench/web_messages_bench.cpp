@@ -37,6 +37,14 @@ class StillWebView : public WebView {
     void terminateWebProcess() override {}
 };
 
+// The recording platform, but its web view is the still one.
+class StillPlatform : public quovan::fake::FakePlatform {
+  public:
+    std::unique_ptr<WebView> makeWebView(Rect, const WebViewConfiguration&) override {
+        return std::make_unique<StillWebView>();
+    }
+};
+
 std::string bodyText() {
     json bars = json::array(), holes = json::array();
     for (int i = 0; i < 250; ++i) {
@@ -57,17 +65,16 @@ void BM_ParseBody(benchmark::State& state) {
 void BM_HandleMessage(benchmark::State& state) {
     std::string error;
     const auto settings = *quovan::makeSettings("https://hub.quovan.app/", error);
-    quovan::fake::FakePlatform platform;
+    StillPlatform platform;
     quovan::App app(settings, platform);
     app.applicationDidFinishLaunching();
-    app.web = std::make_unique<StillWebView>();
     const ScriptMessage message{"quovanTitlebar", FrameInfo{true, "hub.quovan.app"},
                                 json::parse(bodyText())};
     for (auto _ : state) {
         app.didReceiveScriptMessage(message);
-        benchmark::DoNotOptimize(app.strips.bars.data());
+        benchmark::DoNotOptimize(app.titleStrips().bars.data());
     }
-    if (app.strips.bars.size() != 200 || app.strips.holes.size() != 200) {
+    if (app.titleStrips().bars.size() != 200 || app.titleStrips().holes.size() != 200) {
         state.SkipWithError("the message was not taken whole");
     }
 }

@@ -42,13 +42,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto body = nlohmann::json::parse(data, data + size, nullptr, false);
     if (body.is_discarded()) return 0;
     static Hub hub;  // one launched app for the whole run, as the page talks to one
-    hub.app->strips.bars.clear();
-    hub.app->strips.holes.clear();
+    // A new page starts without areas, as each input should.
+    hub.app->didCommitNavigation();
     hub.app->didReceiveScriptMessage(quovan::platform::ScriptMessage{
         "quovanTitlebar", quovan::platform::FrameInfo{true, "hub.quovan.app"}, std::move(body)});
-    checkRects(hub.app->strips.bars);
-    checkRects(hub.app->strips.holes);
+    checkRects(hub.app->titleStrips().bars);
+    checkRects(hub.app->titleStrips().holes);
     // The hit test walks both lists; it must cope with whatever they hold.
-    (void)hub.app->strips.hitTest({500, 20});
+    (void)hub.app->titleStrips().hitTest({500, 20});
     return 0;
 }

@@ -5,8 +5,8 @@
 #include <map>
 #include <string>
 
-#include "fuzz/fuzz_support.h"
 #include "base/paths.h"
+#include "fuzz/fuzz_support.h"
 #include "memos/titles.h"
 #include "memos/unicode.h"
 

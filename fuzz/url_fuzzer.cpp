@@ -19,8 +19,8 @@
 #include <memory>
 #include <string>
 
-#include "fuzz/fuzz_support.h"
 #include "base/url.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 

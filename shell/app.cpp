@@ -1,6 +1,6 @@
 #include "shell/app.h"
 
-#include "shell/contract.h"
+#include "base/contract.h"
 #include "web/policy.h"
 
 namespace quovan {
@@ -23,10 +23,10 @@ constexpr double kUnreadInterval = 5;
 }  // namespace
 
 App::App(const Settings& settings, platform::Platform& platform, LaunchOptions options)
-    : strips(platform),
-      settings_(settings),
+    : settings_(settings),
       platform_(platform),
       options_(options),
+      strips_(platform),
       appearance_(platform.application()),
       pageState_(settings, platform),
       self_(std::make_shared<App*>(this)) {}
@@ -56,69 +56,69 @@ void App::applicationDidFinishLaunching() {
     configuration.checksSpelling = true;  // as text fields do in the platform's own browser
     // The hub counts its unread messages on timers of its own, and the app lives out of sight.
     configuration.timersRunOutOfSight = true;
-    web = platform_.makeWebView(platform::Rect{}, configuration);
-    web->setCustomUserAgent(settings_.USER_AGENT);
-    web->setNavigationDelegate(this);
-    web->setUIDelegate(this);
-    web->setAllowsBackForwardNavigationGestures(true);
+    web_ = platform_.makeWebView(platform::Rect{}, configuration);
+    web_->setCustomUserAgent(settings_.USER_AGENT);
+    web_->setNavigationDelegate(this);
+    web_->setUIDelegate(this);
+    web_->setAllowsBackForwardNavigationGestures(true);
     // The hub loads first: the engine starts the page's processes at the first load, and they
     // take longer to start than everything below takes to make, which runs meanwhile. The page's
     // answers come through the run loop, after launch.
-    web->loadRequest(platform::UrlRequest{settings_.HUB.text, 0, 60});
+    web_->loadRequest(platform::UrlRequest{settings_.HUB.text, 0, 60});
 
     // Window
-    window = platform_.makeWindow(platform::Rect{0, 0, 1280, 820}, kWindowStyle);
-    window->setTitle(std::string(contract::kWindowTitle));
-    window->setTitlebarAppearsTransparent(false);
-    window->setContentView(*web);
-    const platform::Rect bounds = web->bounds();
-    strips.setFrame(bounds);
-    web->addSubview(strips, bounds, kResizeWithSuperview);
-    window->setReleasedWhenClosed(false);
-    window->center();
-    window->setFrameAutosaveName(std::string(contract::kFrameAutosaveName));
-    window->setCollectionBehavior(kCollectionBehavior);
+    window_ = platform_.makeWindow(platform::Rect{0, 0, 1280, 820}, kWindowStyle);
+    window_->setTitle(std::string(contract::kWindowTitle));
+    window_->setTitlebarAppearsTransparent(false);
+    window_->setContentView(*web_);
+    const platform::Rect bounds = web_->bounds();
+    strips_.setFrame(bounds);
+    web_->addSubview(strips_, bounds, kResizeWithSuperview);
+    window_->setReleasedWhenClosed(false);
+    window_->center();
+    window_->setFrameAutosaveName(std::string(contract::kFrameAutosaveName));
+    window_->setCollectionBehavior(kCollectionBehavior);
 
     // Collapse button at the trailing end of the title bar
-    collapseButton = platform_.makeButton(kCollapseTitle, weakAction(&App::toggleCollapse));
-    collapseButton->setBezelStyle(kRecessedBezel);
-    collapseButton->setToolTip(kCollapseToolTip);
+    collapseButton_ = platform_.makeButton(kCollapseTitle, weakAction(&App::toggleCollapse));
+    collapseButton_->setBezelStyle(kRecessedBezel);
+    collapseButton_->setToolTip(kCollapseToolTip);
     accessory_ = platform_.makeTitlebarAccessory(platform::Rect{0, 0, 96, 28});
-    collapseButton->setFrame(platform::Rect{4, 2, 88, 24});
-    accessory_->addSubview(*collapseButton);
+    collapseButton_->setFrame(platform::Rect{4, 2, 88, 24});
+    accessory_->addSubview(*collapseButton_);
     accessory_->setLayoutAttribute(kTrailingEnd);
-    window->addTitlebarAccessory(*accessory_);
+    window_->addTitlebarAccessory(*accessory_);
 
     // Status button; the platform may give an item without one
-    status = platform_.makeStatusItem(kVariableLength);
-    if (auto* button = status->button()) {
+    status_ = platform_.makeStatusItem(kVariableLength);
+    if (auto* button = status_->button()) {
         button->setImage("bubble.left.and.bubble.right", std::string(contract::kWindowTitle));
         button->setImagePosition(kImageLeading);
         button->setAction(weakAction(&App::statusClicked));
     }
 
-    pageState_.attach(*web, status->button());
+    pageState_.attach(*web_, status_->button());
 
     buildMenu();
     // Whether the status area shows the item decides how the window goes out of sight; a start
     // at login waits for it (briefly: the platform tells at once where it can).
-    status->observeHosts([self = std::weak_ptr<App*>(self_)](bool shown) {
+    status_->observeHosts([self = std::weak_ptr<App*>(self_)](bool shown) {
         if (auto app = self.lock()) (*app)->statusHostsChanged(shown);
     });
     const StartShow start = startShowFor(options_.atLogin, itemShown_);
     if (start == StartShow::front) {
-        window->makeKeyAndOrderFront();
+        window_->makeKeyAndOrderFront();
         platform_.application().activateIgnoringOtherApps(true);
     } else {
         startOutOfSight(start);
     }
 
     // The timer must not keep the App alive: its block holds the App weakly.
-    unreadTimer = platform_.scheduleRepeatingTimer(kUnreadInterval, weakAction(&App::readUnread));
+    unreadTimer_ = platform_.scheduleRepeatingTimer(kUnreadInterval, weakAction(&App::readUnread));
 }
 
 bool App::applicationShouldHandleReopen(bool) {
-    window->makeKeyAndOrderFront();
+    window_->makeKeyAndOrderFront();
     return true;
 }
 
@@ -129,13 +129,13 @@ void App::reloadPage() {
 }
 
 void App::goBack() {
-    if (web->canGoBack()) web->goBack();
+    if (web_->canGoBack()) web_->goBack();
 }
 
 void App::statusClicked() {
     // Already in front: the click switches between window and panel. Otherwise it only brings
     // the app forward.
-    if (window->isVisible() && platform_.application().isActive() && window->isKeyWindow()) {
+    if (window_->isVisible() && platform_.application().isActive() && window_->isKeyWindow()) {
         toggleCollapse();
         return;
     }
@@ -143,7 +143,7 @@ void App::statusClicked() {
 }
 
 void App::bringForward() {
-    window->makeKeyAndOrderFront();
+    window_->makeKeyAndOrderFront();
     platform_.application().activateIgnoringOtherApps(true);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The one application delegate: builds the desktop face at launch and owns it for the life of
 // the process. It is also the web view's navigation, UI and download delegate and the handler of
-// the page's title-bar messages; those operations live in web/ and strips/ by topic.
+// the page's title-bar messages. Its methods live in shell/app_<topic>.cpp; the rules they apply
+// are plain functions and classes in web/ and strips/.
 
 #include <functional>
 #include <memory>
@@ -53,21 +54,22 @@ class App : public platform::ApplicationDelegate,
     // Application (shell/app.cpp)
     void applicationDidFinishLaunching() override;
     bool applicationShouldHandleReopen(bool hasVisibleWindows) override;
-    // Hides the window where the status area shows the item, else minimizes it (shell/sight.cpp).
+    // Hides the window where the status area shows the item, else minimizes it
+    // (shell/app_out_of_sight.cpp).
     void windowShouldClose() override;
 
     // Actions
     void reloadPage();
     void goBack();
     void statusClicked();
-    void toggleCollapse();  // shell/panel.cpp
-    // Writes or removes the login entry (shell/sight.cpp).
+    void toggleCollapse();  // shell/app_panel.cpp
+    // Writes or removes the login entry (shell/app_out_of_sight.cpp).
     void toggleStartAtLogin();
 
-    void buildMenu();   // shell/menu.cpp
-    void readUnread();  // shell/unread.cpp
+    void buildMenu();   // shell/app_menu.cpp
+    void readUnread();  // shell/app_unread.cpp
 
-    // Navigation policy (web/navigation.cpp) and downloads (web/downloads.cpp)
+    // Navigation policy (shell/app_navigation.cpp) and downloads (shell/app_downloads.cpp)
     platform::NavigationActionPolicy decidePolicyForNavigationAction(
         const platform::NavigationAction& action) override;
     platform::NavigationResponsePolicy decidePolicyForNavigationResponse(
@@ -77,13 +79,14 @@ class App : public platform::ApplicationDelegate,
         const std::string& suggestedFilename) override;
     void downloadDidEnd(const std::string& destination, bool finished) override;
     // When the hub cannot be shown: its process ended on its own, a load failed, or the page
-    // stopped answering (web/recovery.cpp, web/page_state.cpp)
+    // stopped answering (shell/app_page_state.cpp)
     void webContentProcessDidTerminate(platform::WebContentProcessTermination reason) override;
     bool didFailNavigation(const platform::LoadFailure& failure) override;
     void webContentProcessResponsivenessChanged(bool responsive) override;
     void pageWaitsOnDialog() override;
 
-    // New windows (web/navigation.cpp); panels and permissions (web/panels.cpp)
+    // New windows (shell/app_navigation.cpp); file pickers, alerts and permissions
+    // (shell/app_dialogs.cpp)
     void createWebView(const platform::NavigationAction& action) override;
     void runOpenPanel(const platform::OpenPanelParameters& parameters,
                       std::function<void(std::optional<std::vector<std::string>>)> done) override;
@@ -93,23 +96,25 @@ class App : public platform::ApplicationDelegate,
         const platform::FrameInfo& origin) override;
     void notificationActivated() override;
 
-    // Title strip messages (strips/messages.cpp)
+    // Title strip messages (shell/app_title_messages.cpp)
     void didReceiveScriptMessage(const platform::ScriptMessage& message) override;
 
-    // State, in the order the desktop face builds it. Empty until launch, then set for good.
-    std::unique_ptr<platform::Window> window;
-    std::unique_ptr<platform::WebView> web;
-    std::unique_ptr<platform::StatusItem> status;
-    std::unique_ptr<platform::Button> collapseButton;
-    bool collapsed = false;
-    std::optional<platform::Rect> fullFrame;
-    std::unique_ptr<platform::Timer> unreadTimer;
-    TitleStrips strips;
+    // What the desktop face is made of, for those who look on: empty until launch.
+    platform::Window* window() const { return window_.get(); }
+    platform::WebView* webView() const { return web_.get(); }
+    platform::StatusItem* statusItem() const { return status_.get(); }
+    platform::Button* collapseButton() const { return collapseButton_.get(); }
+    platform::Timer* unreadTimer() const { return unreadTimer_.get(); }
+    // Whether the window is the narrow panel, and the full window it expands to.
+    bool collapsed() const { return collapsed_; }
+    const std::optional<platform::Rect>& fullFrame() const { return fullFrame_; }
+    // The drag areas the page on screen declared.
+    const TitleStrips& titleStrips() const { return strips_; }
 
   private:
     // The window (or the panel, as it is) in front, and the app active.
     void bringForward();
-    // What the status area shows, as the platform reports it (shell/sight.cpp).
+    // What the status area shows, as the platform reports it (shell/app_out_of_sight.cpp).
     void statusHostsChanged(bool shown);
     // A start out of sight, once it is known how (or the wait for the status area is over).
     void startOutOfSight(StartShow how);
@@ -122,6 +127,15 @@ class App : public platform::ApplicationDelegate,
     const Settings& settings_;
     platform::Platform& platform_;
     const LaunchOptions options_;
+    // State, in the order the desktop face builds it. Empty until launch, then set for good.
+    std::unique_ptr<platform::Window> window_;
+    std::unique_ptr<platform::WebView> web_;
+    std::unique_ptr<platform::StatusItem> status_;
+    std::unique_ptr<platform::Button> collapseButton_;
+    bool collapsed_ = false;
+    std::optional<platform::Rect> fullFrame_;
+    std::unique_ptr<platform::Timer> unreadTimer_;
+    TitleStrips strips_;
     // Whether a status area shows the item; empty until the platform knows.
     std::optional<bool> itemShown_;
     // A start out of sight that waits to learn the status area, and its limit.

@@ -5,41 +5,42 @@ namespace quovan {
 
 void App::runOpenPanel(const platform::OpenPanelParameters& parameters,
                        std::function<void(std::optional<std::vector<std::string>>)> done) {
-    if (!window) {
+    if (!window_) {
         done(std::nullopt);
         return;
     }
     platform::OpenPanelOptions options;
     options.allowsMultipleSelection = parameters.allowsMultipleSelection;
     options.canChooseDirectories = parameters.allowsDirectories;
-    window->beginOpenPanel(options,
-                           [done = std::move(done)](int response, std::vector<std::string> urls) {
-                               if (response == platform::kModalResponseOK) {
-                                   done(std::move(urls));
-                               } else {
-                                   done(std::nullopt);
-                               }
-                           });
+    window_->beginOpenPanel(options,
+                            [done = std::move(done)](int response, std::vector<std::string> urls) {
+                                if (response == platform::kModalResponseOK) {
+                                    done(std::move(urls));
+                                } else {
+                                    done(std::nullopt);
+                                }
+                            });
 }
 
 void App::runJavaScriptAlert(const std::string& message, std::function<void()> done) {
-    if (!window) {
+    if (!window_) {
         done();
         return;
     }
     // No buttons of our own: the platform's single default button.
-    window->beginAlert(platform::AlertSpec{message, {}}, [done = std::move(done)](int) { done(); });
+    window_->beginAlert(platform::AlertSpec{message, {}},
+                        [done = std::move(done)](int) { done(); });
 }
 
 void App::runJavaScriptConfirm(const std::string& message, std::function<void(bool)> done) {
-    if (!window) {
+    if (!window_) {
         done(false);
         return;
     }
-    window->beginAlert(platform::AlertSpec{message, {"OK", "Cancel"}},
-                       [done = std::move(done)](int response) {
-                           done(response == platform::kAlertFirstButtonReturn);
-                       });
+    window_->beginAlert(platform::AlertSpec{message, {"OK", "Cancel"}},
+                        [done = std::move(done)](int response) {
+                            done(response == platform::kAlertFirstButtonReturn);
+                        });
 }
 
 platform::PermissionDecision App::requestMediaCapturePermission(const platform::FrameInfo& origin) {
@@ -47,7 +48,7 @@ platform::PermissionDecision App::requestMediaCapturePermission(const platform::
 }
 
 void App::notificationActivated() {
-    if (!window) return;
+    if (!window_) return;
     bringForward();  // as it is: a collapsed panel stays the panel
 }
 

@@ -17,8 +17,8 @@ platform::NavigationResponsePolicy App::decidePolicyForNavigationResponse(
 
 void App::didCommitNavigation() {
     // No drag area of the previous page may outlive it; the new page reports its own.
-    strips.bars.clear();
-    strips.holes.clear();
+    strips_.bars.clear();
+    strips_.holes.clear();
     // A page came: whatever kept the hub away is over.
     pageState_.loadCommitted();
 }
@@ -29,7 +29,7 @@ void App::createWebView(const platform::NavigationAction& action) {
         case web::NewWindowDecision::Kind::nothing:
             break;
         case web::NewWindowDecision::Kind::loadHere:
-            if (web) web->loadActionRequest(action);
+            if (web_) web_->loadActionRequest(action);
             break;
         case web::NewWindowDecision::Kind::handToSystem:
             platform_.openUrl(decision.url);

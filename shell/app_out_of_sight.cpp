@@ -15,10 +15,10 @@ constexpr double kStatusAreaWait = 3;
 
 void App::windowShouldClose() {
     if (outOfSightFor(itemShown_) == OutOfSight::hide) {
-        window->orderOut();
+        window_->orderOut();
         hidden_ = true;
     } else {
-        window->performMiniaturize();
+        window_->performMiniaturize();
     }
 }
 
@@ -29,9 +29,9 @@ void App::statusHostsChanged(bool shown) {
         return;
     }
     // The status area went while the window was hidden: nothing would show the app any more.
-    if (!shown && hidden_ && !window->isVisible()) {
+    if (!shown && hidden_ && !window_->isVisible()) {
         hidden_ = false;
-        window->performMiniaturize();
+        window_->performMiniaturize();
     }
 }
 
@@ -52,12 +52,12 @@ void App::startOutOfSight(StartShow how) {
             startPending_ = false;
             startLimit_.reset();
             hidden_ = true;
-            window->orderOut();
+            window_->orderOut();
             break;
         case StartShow::minimized:
             startPending_ = false;
             startLimit_.reset();
-            window->performMiniaturize();
+            window_->performMiniaturize();
             break;
     }
 }

@@ -1,33 +1,33 @@
+#include "base/contract.h"
 #include "shell/app.h"
-#include "shell/contract.h"
 
 namespace quovan {
 
 void App::toggleCollapse() {
-    std::optional<platform::Screen> screen = window->screen();
+    std::optional<platform::Screen> screen = window_->screen();
     if (!screen) screen = platform_.mainScreen();
     if (!screen) return;  // nowhere to put a panel: leave everything as it is
 
-    const bool wasCollapsed = collapsed;
-    collapsed = !wasCollapsed;
+    const bool wasCollapsed = collapsed_;
+    collapsed_ = !wasCollapsed;
     if (wasCollapsed) {
-        window->setLevel(platform::WindowLevel::normal);
-        strips.zooms = true;
-        if (fullFrame) window->setFrame(*fullFrame, true, true);
-        collapseButton->setTitle(kCollapseTitle);
+        window_->setLevel(platform::WindowLevel::normal);
+        strips_.zooms = true;
+        if (fullFrame_) window_->setFrame(*fullFrame_, true, true);
+        collapseButton_->setTitle(kCollapseTitle);
     } else {
-        fullFrame = window->frame();
+        fullFrame_ = window_->frame();
         const platform::Rect visible = screen->visibleFrame;
         const double width = settings_.PANEL_WIDTH;
-        window->setFrame(
+        window_->setFrame(
             platform::Rect{visible.maxX() - width, visible.minY(), width, visible.height}, true,
             true);
-        window->setLevel(platform::WindowLevel::floating);
-        strips.zooms = false;
-        collapseButton->setTitle(kExpandTitle);
-        web->evaluateJavaScript(std::string(contract::kCollapsedEventScript), nullptr);
+        window_->setLevel(platform::WindowLevel::floating);
+        strips_.zooms = false;
+        collapseButton_->setTitle(kExpandTitle);
+        web_->evaluateJavaScript(std::string(contract::kCollapsedEventScript), nullptr);
     }
-    window->makeKeyAndOrderFront();
+    window_->makeKeyAndOrderFront();
 }
 
 }  // namespace quovan

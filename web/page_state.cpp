@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "base/contract.h"
 #include "base/url.h"
-#include "shell/contract.h"
 
 namespace quovan::web {
 
@@ -115,7 +115,7 @@ bool PageState::loadFailed(const platform::LoadFailure& failure) {
     if (!isNetworkFailure(failure.error)) {
         // The hub answered, or something other than the network stands in the way: trying again
         // would not help. The engine's own handling applies.
-        if (std::exchange(trying_, false) && condition_ != Condition::shown) leave();
+        if (std::exchange(trying_, false) && condition_ != Condition::shown) showPageAgain();
         return false;
     }
     trying_ = false;
@@ -134,7 +134,7 @@ bool PageState::loadFailed(const platform::LoadFailure& failure) {
 void PageState::loadCommitted() {
     trying_ = false;
     triggeredWhileTrying_ = false;
-    if (condition_ != Condition::shown) leave();
+    if (condition_ != Condition::shown) showPageAgain();
 }
 
 // The states
@@ -152,7 +152,7 @@ void PageState::setCondition(Condition condition) {
     updateObserving();
 }
 
-void PageState::leave() {
+void PageState::showPageAgain() {
     condition_ = Condition::shown;
     failedTries_ = 0;
     disarm();
@@ -280,7 +280,7 @@ void PageState::processTerminated() {
         trying_ = true;
         showNotice();
     } else if (condition_ != Condition::shown) {
-        leave();
+        showPageAgain();
     }
 }
 
@@ -300,7 +300,7 @@ void PageState::responsivenessChanged(bool responsive) {
     engineUnresponsive_ = !responsive;
     if (responsive) {
         engineTimer_.reset();
-        if (condition_ == Condition::notResponding && !trying_) leave();
+        if (condition_ == Condition::notResponding && !trying_) showPageAgain();
         return;
     }
     if (!engineTimer_) {
@@ -340,7 +340,7 @@ void PageState::pageAnswered(std::uint64_t ticket) {
     } else {
         unansweredSince_ = platform_.now();
     }
-    if (condition_ == Condition::notResponding && !trying_ && !engineUnresponsive_) leave();
+    if (condition_ == Condition::notResponding && !trying_ && !engineUnresponsive_) showPageAgain();
 }
 
 void PageState::hung() {

@@ -15,7 +15,7 @@
 #include "base/settings.h"
 #include "platform/ui.h"
 #include "platform/web.h"
-#include "web/recovery.h"
+#include "web/reload_guard.h"
 
 namespace quovan::web {
 
@@ -84,7 +84,7 @@ class PageState final : public platform::SystemObserver {
     // Into a condition of an unavailable hub: the status button says so. The notice is shown by
     // the caller, once its timers are set.
     void setCondition(Condition condition);
-    void leave();
+    void showPageAgain();
     void showNotice();
     void updateObserving();
     // The next try after `delay`, counted down on the notice.

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "shell/contract.h"
+#include "base/contract.h"
 #include "tests/shell/launched_app.h"
 
 namespace quovan {
@@ -55,12 +55,13 @@ TEST(Launch, BuildsEverythingInOrderWithItsValues) {
     EXPECT_EQ(launched.calls(), expected);
 
     App& app = *launched.app;
-    EXPECT_TRUE(app.window && app.web && app.status && app.collapseButton && app.unreadTimer);
-    EXPECT_FALSE(app.collapsed);
-    EXPECT_FALSE(app.fullFrame);
-    EXPECT_EQ(app.strips.frame(), (platform::Rect{0, 0, 1280, 820}));
-    EXPECT_TRUE(app.strips.zooms);
-    EXPECT_TRUE(app.strips.bars.empty() && app.strips.holes.empty());
+    EXPECT_TRUE(app.window() && app.webView() && app.statusItem() && app.collapseButton() &&
+                app.unreadTimer());
+    EXPECT_FALSE(app.collapsed());
+    EXPECT_FALSE(app.fullFrame());
+    EXPECT_EQ(app.titleStrips().frame(), (platform::Rect{0, 0, 1280, 820}));
+    EXPECT_TRUE(app.titleStrips().zooms);
+    EXPECT_TRUE(app.titleStrips().bars.empty() && app.titleStrips().holes.empty());
     // The page's engine reaches the App through what launch handed over.
     EXPECT_EQ(launched.web().navigationDelegate, &app);
     EXPECT_EQ(launched.web().uiDelegate, &app);
@@ -99,21 +100,23 @@ TEST(Launch, LaterLaunchesOpenWhereTheWindowWasLeft) {
     app.applicationDidFinishLaunching();
     EXPECT_EQ(platform.window->currentFrame, (platform::Rect{1020, 80, 420, 795}));
     // ...but in the full state.
-    EXPECT_FALSE(app.collapsed);
-    EXPECT_EQ(app.collapseButton->title(), "Collapse");
-    EXPECT_TRUE(app.strips.zooms);
+    EXPECT_FALSE(app.collapsed());
+    EXPECT_EQ(app.collapseButton()->title(), "Collapse");
+    EXPECT_TRUE(app.titleStrips().zooms);
 }
 
 TEST(Launch, StripsClaimPressesOnTheWindowTheyWereLaidInto) {
     LaunchedApp launched;
-    launched.app->strips.bars = {{0, 0, 1280, 28}};
-    EXPECT_TRUE(launched.app->strips.hitTest({300, 10}));
-    launched.app->strips.mouseDown(platform::PressEvent{{300, 10}, 1});
+    launched.declareTitleAreas({{0, 0, 1280, 28}});
+    // Presses reach the strips as the backend hands them over: through the web view's overlay.
+    ASSERT_NE(launched.web().overlay, nullptr);
+    EXPECT_TRUE(launched.web().overlay->hitTest({300, 10}));
+    launched.web().overlay->mouseDown(platform::PressEvent{{300, 10}, 1});
     EXPECT_EQ(launched.commands(),
               (std::vector<std::string>{"window.performWindowDrag(clicks=1)"}));
     // They follow the web view's size.
     launched.web().setBounds({0, 0, 900, 600});
-    EXPECT_EQ(launched.app->strips.frame(), (platform::Rect{0, 0, 900, 600}));
+    EXPECT_EQ(launched.app->titleStrips().frame(), (platform::Rect{0, 0, 900, 600}));
 }
 
 TEST(UnreadPoll, FirstReadComesWithTheFirstTimerFiringNotAtLaunch) {
@@ -182,7 +185,7 @@ TEST(StatusClicked, TogglesOnlyWhenVisibleActiveAndKeyElseBringsForward) {
                 firstQueries.push_back(call);
         }
         EXPECT_EQ(firstQueries, c.queries);
-        EXPECT_EQ(launched.app->collapsed, c.toggles);
+        EXPECT_EQ(launched.app->collapsed(), c.toggles);
         if (!c.toggles) {
             EXPECT_EQ(launched.commands(),
                       (std::vector<std::string>{"window.makeKeyAndOrderFront()",
@@ -194,9 +197,9 @@ TEST(StatusClicked, TogglesOnlyWhenVisibleActiveAndKeyElseBringsForward) {
 TEST(StatusClicked, InFrontSwitchesBackAndForth) {
     LaunchedApp launched;  // launch left the window key and the app active
     launched.platform.statusButton()->click();
-    EXPECT_TRUE(launched.app->collapsed);
+    EXPECT_TRUE(launched.app->collapsed());
     launched.platform.statusButton()->click();
-    EXPECT_FALSE(launched.app->collapsed);
+    EXPECT_FALSE(launched.app->collapsed());
 }
 
 TEST(Reopen, BringsTheWindowFrontAndAnswersTrue) {
@@ -206,7 +209,7 @@ TEST(Reopen, BringsTheWindowFrontAndAnswersTrue) {
         launched.window().key = false;
         EXPECT_TRUE(launched.app->applicationShouldHandleReopen(hasVisibleWindows));
         EXPECT_EQ(launched.commands(), (std::vector<std::string>{"window.makeKeyAndOrderFront()"}));
-        EXPECT_FALSE(launched.app->collapsed);
+        EXPECT_FALSE(launched.app->collapsed());
     }
 }
 
@@ -229,7 +232,7 @@ TEST(PageActions, ReloadAndBackOnlyWhenThereIsHistory) {
 TEST(CollapseButton, ClickTogglesThePanel) {
     LaunchedApp launched;
     launched.platform.button->click();
-    EXPECT_TRUE(launched.app->collapsed);
+    EXPECT_TRUE(launched.app->collapsed());
     EXPECT_EQ(launched.platform.button->title(), "Expand");
 }
 

@@ -30,6 +30,25 @@ struct LaunchedApp {
         if (clearCalls) platform.recorder.clear();
     }
 
+    // The hub's main frame declares drag areas, given in the web view's own points.
+    void declareTitleAreas(const std::vector<platform::Rect>& bars,
+                           const std::vector<platform::Rect>& holes = {}) {
+        const platform::Rect bounds = platform.web->bounds();
+        auto list = [](const std::vector<platform::Rect>& rects) {
+            nlohmann::json out = nlohmann::json::array();
+            for (const auto& r : rects)
+                out.push_back({{"x", r.x}, {"y", r.y}, {"w", r.width}, {"h", r.height}});
+            return out;
+        };
+        app->didReceiveScriptMessage(
+            platform::ScriptMessage{"quovanTitlebar",
+                                    platform::FrameInfo{true, *settings.HUB.host},
+                                    {{"width", bounds.width},
+                                     {"height", bounds.height},
+                                     {"bars", list(bars)},
+                                     {"holes", list(holes)}}});
+    }
+
     fake::FakeWindow& window() { return *platform.window; }
     fake::FakeWebView& web() { return *platform.web; }
     std::vector<std::string> commands() const { return platform.recorder.commands(); }

@@ -82,9 +82,9 @@ const platform::MenuItem& viewItem(LaunchedApp& launched, size_t index) {
 TEST(MainMenu, ViewItemsReachTheAppAndNothingOnceItIsGone) {
     LaunchedApp launched;
     viewItem(launched, 0).target();
-    EXPECT_TRUE(launched.app->collapsed);
+    EXPECT_TRUE(launched.app->collapsed());
     viewItem(launched, 0).target();
-    EXPECT_FALSE(launched.app->collapsed);
+    EXPECT_FALSE(launched.app->collapsed());
 
     launched.platform.recorder.clear();
     viewItem(launched, 1).target();

@@ -16,10 +16,10 @@ const std::string kEvent =
 
 // The four parts of the state that must always agree after a toggle.
 void expectConsistent(LaunchedApp& launched) {
-    const bool c = launched.app->collapsed;
+    const bool c = launched.app->collapsed();
     EXPECT_EQ(launched.window().level, c ? WindowLevel::floating : WindowLevel::normal);
-    EXPECT_EQ(launched.app->collapseButton->title(), c ? "Expand" : "Collapse");
-    EXPECT_EQ(launched.app->strips.zooms, !c);
+    EXPECT_EQ(launched.app->collapseButton()->title(), c ? "Expand" : "Collapse");
+    EXPECT_EQ(launched.app->titleStrips().zooms, !c);
 }
 
 struct GeometryCase {
@@ -54,8 +54,8 @@ TEST(Collapse, PanelStandsAtTheRightEdgeOfTheWindowsScreen) {
                                            kEvent,
                                            "window.makeKeyAndOrderFront()",
                                        }));
-        EXPECT_TRUE(launched.app->collapsed);
-        EXPECT_EQ(launched.app->fullFrame, before);
+        EXPECT_TRUE(launched.app->collapsed());
+        EXPECT_EQ(launched.app->fullFrame(), before);
         EXPECT_EQ(launched.window().currentFrame, c.panel);
         expectConsistent(launched);
     }
@@ -66,7 +66,7 @@ TEST(Collapse, WithNoScreenAtAllNothingChanges) {
         SCOPED_TRACE(startCollapsed);
         LaunchedApp launched;
         if (startCollapsed) launched.app->toggleCollapse();
-        const auto fullFrame = launched.app->fullFrame;
+        const auto fullFrame = launched.app->fullFrame();
         const Rect frame = launched.window().currentFrame;
         launched.window().onScreen.reset();
         launched.platform.main.reset();
@@ -77,8 +77,8 @@ TEST(Collapse, WithNoScreenAtAllNothingChanges) {
 
         EXPECT_EQ(launched.calls(),
                   (std::vector<std::string>{"? window.screen -> none", "? mainScreen -> none"}));
-        EXPECT_EQ(launched.app->collapsed, startCollapsed);
-        EXPECT_EQ(launched.app->fullFrame, fullFrame);
+        EXPECT_EQ(launched.app->collapsed(), startCollapsed);
+        EXPECT_EQ(launched.app->fullFrame(), fullFrame);
         EXPECT_EQ(launched.window().currentFrame, frame);
         EXPECT_FALSE(launched.window().key);  // not brought forward either
         expectConsistent(launched);
@@ -102,19 +102,9 @@ TEST(Expand, ReturnsToTheFrameBeforeCollapseWithoutPageEvent) {
                                        "button.setTitle(\"Collapse\")",
                                        "window.makeKeyAndOrderFront()",
                                    }));
-    EXPECT_FALSE(launched.app->collapsed);
-    EXPECT_EQ(launched.app->fullFrame, (Rect{100, 60, 1280, 820}));  // kept
+    EXPECT_FALSE(launched.app->collapsed());
+    EXPECT_EQ(launched.app->fullFrame(), (Rect{100, 60, 1280, 820}));  // kept
     EXPECT_EQ(launched.window().currentFrame, (Rect{100, 60, 1280, 820}));
-    expectConsistent(launched);
-}
-
-TEST(Expand, WithoutAStoredFrameLeavesTheFrameAlone) {
-    LaunchedApp launched;
-    launched.app->collapsed = true;  // as if the panel state came without a collapse
-    launched.app->toggleCollapse();
-    EXPECT_EQ(launched.commands(),
-              (std::vector<std::string>{"window.setLevel(0)", "button.setTitle(\"Collapse\")",
-                                        "window.makeKeyAndOrderFront()"}));
     expectConsistent(launched);
 }
 
@@ -125,7 +115,7 @@ TEST(Toggle, EachCollapseStoresTheFrameAnewAndSendsOneEvent) {
         launched.window().currentFrame = full;
         launched.app->toggleCollapse();
         expectConsistent(launched);
-        EXPECT_EQ(launched.app->fullFrame, full);
+        EXPECT_EQ(launched.app->fullFrame(), full);
         launched.app->toggleCollapse();
         expectConsistent(launched);
         EXPECT_EQ(launched.window().currentFrame, full);

@@ -122,7 +122,7 @@ TEST(StartAtLogin, StartsOutOfSightWithTheHubLoadingAndThePollRunning) {
         EXPECT_TRUE(start.platform.recorder.startingWith("window.makeKeyAndOrderFront").empty());
         EXPECT_TRUE(start.platform.recorder.startingWith("app.activate").empty());
         EXPECT_EQ(start.platform.recorder.startingWith("web.loadRequest").size(), 1u);
-        EXPECT_TRUE(start.app->unreadTimer);
+        EXPECT_TRUE(start.app->unreadTimer());
         row.then(start);
         EXPECT_EQ(start.platform.recorder.startingWith("window.performMiniaturize").size(),
                   row.minimized ? 1u : 0u);

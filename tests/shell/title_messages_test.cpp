@@ -24,8 +24,11 @@ class MessagesTest : public ::testing::Test {
         app = std::make_unique<App>(settings, platform);
         app->applicationDidFinishLaunching();
         platform.web->setBounds(Rect{0, 0, 1000, 700});
-        app->strips.bars = kBefore;
-        app->strips.holes = kBefore;
+        // Areas from an earlier message, which a refused one must leave as they are.
+        send({{"width", 1000},
+              {"height", 700},
+              {"bars", {rect(1, 2, 3, 4)}},
+              {"holes", {rect(1, 2, 3, 4)}}});
     }
 
     void send(json body, std::optional<FrameInfo> frame = FrameInfo{true, "hub.quovan.app"},
@@ -33,7 +36,9 @@ class MessagesTest : public ::testing::Test {
         app->didReceiveScriptMessage(ScriptMessage{std::move(name), frame, std::move(body)});
     }
 
-    bool unchanged() const { return app->strips.bars == kBefore && app->strips.holes == kBefore; }
+    bool unchanged() const {
+        return app->titleStrips().bars == kBefore && app->titleStrips().holes == kBefore;
+    }
 
     static json rect(double x, double y, double w, double h) {
         return {{"x", x}, {"y", y}, {"w", w}, {"h", h}};
@@ -52,15 +57,15 @@ TEST_F(MessagesTest, ScalesIntoTheViewAndSitsThePageAtTheBottom) {
           {"bars", {rect(0, 0, 800, 40)}},
           {"holes", {rect(100, 8, 40.5, 24)}},
           {"other", "ignored"}});
-    EXPECT_EQ(app->strips.bars, (std::vector<Rect>{{0, 50, 1000, 50}}));
-    EXPECT_EQ(app->strips.holes, (std::vector<Rect>{{125, 60, 50.625, 30}}));
+    EXPECT_EQ(app->titleStrips().bars, (std::vector<Rect>{{0, 50, 1000, 50}}));
+    EXPECT_EQ(app->titleStrips().holes, (std::vector<Rect>{{125, 60, 50.625, 30}}));
 }
 
 TEST_F(MessagesTest, OffsetNeverGoesBelowZero) {
     // s = 2, the page would be 1000 high in a 700 high view.
     send({{"width", 500}, {"height", 500}, {"bars", {rect(-5, 10, 20, -4)}}});
-    EXPECT_EQ(app->strips.bars, (std::vector<Rect>{{-10, 20, 40, -8}}));
-    EXPECT_TRUE(app->strips.holes.empty());
+    EXPECT_EQ(app->titleStrips().bars, (std::vector<Rect>{{-10, 20, 40, -8}}));
+    EXPECT_TRUE(app->titleStrips().holes.empty());
 }
 
 TEST_F(MessagesTest, IgnoresSendersOtherThanTheHubsMainFrame) {
@@ -127,9 +132,9 @@ TEST_F(MessagesTest, BuildsEachListOnItsOwn) {
         json body = {{"width", 1000}, {"height", 700}, {"holes", {good}}};
         if (!row.bars.is_null()) body["bars"] = row.bars;
         send(body);
-        EXPECT_EQ(app->strips.bars.size(), row.expected) << row.what;
+        EXPECT_EQ(app->titleStrips().bars.size(), row.expected) << row.what;
         // The holes stand on their own, and every accepted message replaces both lists.
-        EXPECT_EQ(app->strips.holes, (std::vector<Rect>{{0, 0, 10, 10}})) << row.what;
+        EXPECT_EQ(app->titleStrips().holes, (std::vector<Rect>{{0, 0, 10, 10}})) << row.what;
     }
 }
 
@@ -140,9 +145,9 @@ TEST_F(MessagesTest, LooksAtTheFirst200RectanglesOnly) {
     for (int i = 0; i < 250; ++i) bars.push_back(i % 10 == 0 ? bad : rect(i, 0, 1, 1));
     send({{"width", 1000}, {"height", 700}, {"bars", bars}});
     // 20 of the first 200 are skipped; none after the 200th is taken in their place.
-    ASSERT_EQ(app->strips.bars.size(), 180u);
-    EXPECT_EQ(app->strips.bars.front().x, 1);
-    EXPECT_EQ(app->strips.bars.back().x, 199);
+    ASSERT_EQ(app->titleStrips().bars.size(), 180u);
+    EXPECT_EQ(app->titleStrips().bars.front().x, 1);
+    EXPECT_EQ(app->titleStrips().bars.back().x, 199);
 }
 
 TEST_F(MessagesTest, SkipsRectanglesThatLeaveTheRangeOfNumbersOnceScaled) {
@@ -165,9 +170,9 @@ TEST_F(MessagesTest, SkipsRectanglesThatLeaveTheRangeOfNumbersOnceScaled) {
               {"height", 700},
               {"bars", {row.bar, rect(0, 0, 0.001, 0.001)}},
               {"holes", {row.bar}}});
-        EXPECT_EQ(app->strips.bars.size(), row.kept) << row.what;
-        EXPECT_EQ(app->strips.holes.size(), row.kept == 2 ? 1u : 0u) << row.what;
-        for (const auto& r : app->strips.bars) {
+        EXPECT_EQ(app->titleStrips().bars.size(), row.kept) << row.what;
+        EXPECT_EQ(app->titleStrips().holes.size(), row.kept == 2 ? 1u : 0u) << row.what;
+        for (const auto& r : app->titleStrips().bars) {
             EXPECT_TRUE(std::isfinite(r.y) && std::isfinite(r.maxX()) && std::isfinite(r.maxY()))
                 << row.what;
         }
@@ -176,8 +181,8 @@ TEST_F(MessagesTest, SkipsRectanglesThatLeaveTheRangeOfNumbersOnceScaled) {
 
 TEST_F(MessagesTest, AnAcceptedMessageWithoutListsEmptiesBoth) {
     send({{"width", 1000}, {"height", 700}});
-    EXPECT_TRUE(app->strips.bars.empty());
-    EXPECT_TRUE(app->strips.holes.empty());
+    EXPECT_TRUE(app->titleStrips().bars.empty());
+    EXPECT_TRUE(app->titleStrips().holes.empty());
 }
 
 }  // namespace

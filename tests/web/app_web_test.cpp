@@ -76,13 +76,24 @@ TEST_F(AppWebTest, NewWindowsNeverOpenAWindow) {
 }
 
 TEST_F(AppWebTest, CommitEmptiesTheStripsButKeepsZooms) {
-    app->strips.bars = {Rect{0, 0, 10, 10}};
-    app->strips.holes = {Rect{1, 1, 2, 2}};
-    app->strips.zooms = false;
+    // A page declared areas, and the window became the panel, where a double click does not zoom.
+    const Rect bounds = platform.web->bounds();
+    app->didReceiveScriptMessage(
+        platform::ScriptMessage{"quovanTitlebar",
+                                platform::FrameInfo{true, *settings.HUB.host},
+                                {{"width", bounds.width},
+                                 {"height", bounds.height},
+                                 {"bars", {{{"x", 0}, {"y", 0}, {"w", 10}, {"h", 10}}}},
+                                 {"holes", {{{"x", 1}, {"y", 1}, {"w", 2}, {"h", 2}}}}}});
+    platform.main = Screen{{0, 0, 1440, 900}, {0, 80, 1440, 795}};
+    app->toggleCollapse();
+    ASSERT_FALSE(app->titleStrips().bars.empty());
+    ASSERT_FALSE(app->titleStrips().holes.empty());
+    ASSERT_FALSE(app->titleStrips().zooms);
     app->didCommitNavigation();
-    EXPECT_TRUE(app->strips.bars.empty());
-    EXPECT_TRUE(app->strips.holes.empty());
-    EXPECT_FALSE(app->strips.zooms);
+    EXPECT_TRUE(app->titleStrips().bars.empty());
+    EXPECT_TRUE(app->titleStrips().holes.empty());
+    EXPECT_FALSE(app->titleStrips().zooms);
 }
 
 TEST_F(AppWebTest, OpenPanelAnswersTheChoiceOrNothing) {
@@ -141,13 +152,13 @@ TEST_F(AppWebTest, TheHubAloneMayNotifyAndActivatingANotificationBringsTheAppFor
     // From the panel too: forward, never expanded.
     platform.main = Screen{{0, 0, 1440, 900}, {0, 0, 1440, 870}};
     app->toggleCollapse();
-    ASSERT_TRUE(app->collapsed);
+    ASSERT_TRUE(app->collapsed());
     platform.recorder.clear();
     app->notificationActivated();
     EXPECT_EQ(platform.recorder.commands(),
               (std::vector<std::string>{"window.makeKeyAndOrderFront()",
                                         "app.activateIgnoringOtherApps(true)"}));
-    EXPECT_TRUE(app->collapsed);
+    EXPECT_TRUE(app->collapsed());
 }
 
 // Downloads, in a real folder.

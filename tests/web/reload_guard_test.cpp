@@ -9,7 +9,7 @@
 
 #include "platform/fake/fake_platform.h"
 #include "shell/app.h"
-#include "web/recovery.h"
+#include "web/reload_guard.h"
 
 namespace quovan {
 namespace {
