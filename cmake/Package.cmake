@@ -64,7 +64,7 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quovan-hub)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-# Only the install rules above and in launch/ and platform/gtk/ are packaged: the test programs,
+# Only the install rules above and in launch/, platform/gtk/ and desktop/ are packaged: the test programs,
 # benchmarks and fuzzers have none.
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "desktop app for the Quovan Hub")

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "base/login_start.h"
 #include "base/start_timeline.h"
 #include "launch/desktop_environment.h"
 #include "launch/dispatch.h"
-#include "launch/login_start.h"
 #include "platform/desktop_entry.h"
 
 namespace quovan {

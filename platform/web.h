@@ -162,6 +162,9 @@ class ScriptMessageHandler {
 // Made before the web view; the view keeps to it for its whole life.
 struct WebViewConfiguration {
     bool persistentDataStore = false;  // cookies and site data outlive the process
+    // Where they are kept on disk: the data and the caches. Empty: in memory, for this run only.
+    std::string dataFolder;
+    std::string cacheFolder;
     bool elementFullscreenEnabled = false;
     std::vector<std::string> scriptMessageHandlerNames;
     ScriptMessageHandler* scriptMessageHandler = nullptr;

@@ -1,7 +1,10 @@
 #include "shell/app.h"
 
+#include <cstdio>
+
 #include "base/contract.h"
 #include "web/policy.h"
+#include "web/web_data.h"
 
 namespace quovan {
 
@@ -49,6 +52,14 @@ void App::applicationDidFinishLaunching() {
     // Web view
     platform::WebViewConfiguration configuration;
     configuration.persistentDataStore = true;
+    // The web data lies apart from the hub's scripts; what earlier versions kept among them is
+    // moved out first, before the engine opens anything.
+    if (options_.webData) {
+        web::WebDataPlace place = web::placeWebData(*options_.webData);
+        for (const std::string& note : place.notes) std::fprintf(stderr, "%s\n", note.c_str());
+        configuration.dataFolder = std::move(place.data);
+        configuration.cacheFolder = std::move(place.cache);
+    }
     configuration.elementFullscreenEnabled = true;
     configuration.scriptMessageHandlerNames.emplace_back(contract::kTitlebarMessage);
     configuration.scriptMessageHandler = this;

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/app_folders.h"
 #include "base/settings.h"
 #include "platform/ui.h"
 #include "platform/web.h"
@@ -29,6 +30,9 @@ inline constexpr const char* kCollapseToolTip = "Collapse to a narrow panel (Ctr
 // How this run of the desktop face was started.
 struct LaunchOptions {
     bool atLogin = false;  // by the login entry: the window starts out of sight
+    // Where the web data belongs; placed (earlier versions' data moved there) at launch, in the
+    // instance that runs. None: the web view keeps it in memory.
+    std::optional<WebDataFolders> webData;
 };
 
 // The menu item "Start at Login" and its action.

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "launch/login_start.h"
+#include "base/login_start.h"
 
 namespace quovan::autostart {
 

@@ -163,4 +163,26 @@ WebDataMoveResult moveWebData(const std::string& from, const std::string& to) {
     return copyThenRemove(from, to);
 }
 
+WebDataPlace placeWebData(const WebDataFolders& folders) {
+    WebDataPlace place;
+    if (folders.data.empty() || folders.cache.empty()) {
+        place.notes.emplace_back(
+            "quovan-hub: no folder for the web data outside the script folders; cookies and site "
+            "data are kept only while the app runs");
+        return place;
+    }
+    const WebDataMoveResult moved = moveWebData(folders.oldData, folders.data);
+    place.move = moved.outcome;
+    if (!moved.message.empty()) place.notes.push_back(moved.message);
+    for (const std::string& folder : {folders.data, folders.cache}) {
+        if (const int error = keepPrivate(folder); error != 0) {
+            place.notes.push_back("quovan-hub: could not keep " + folder +
+                                  " to yourself: " + std::strerror(error));
+        }
+    }
+    place.data = folders.data;
+    place.cache = folders.cache;
+    return place;
+}
+
 }  // namespace quovan::web

@@ -4,9 +4,12 @@
 // folders whose scripts `--run` may start, where a page's stored data could be run as a script.
 // Earlier versions kept the data in "quovan-hub/web" of the user's data folder, which is one of
 // those folders; it is moved once, at start, so that sign-ins survive. The folders themselves
-// are decided in launch/app_folders (webDataFolders).
+// are decided in base/app_folders (webDataFolders).
 
 #include <string>
+#include <vector>
+
+#include "base/app_folders.h"
 
 namespace quovan::web {
 
@@ -35,5 +38,17 @@ WebDataMoveResult moveWebData(const std::string& from, const std::string& to);
 // missing parents, and narrows the folder itself where an earlier start left it open. Answers 0
 // or the errno of what failed; a folder of another user is left alone (EPERM).
 int keepPrivate(const std::string& folder);
+
+// Where this run keeps the web data and caches, once what earlier versions left is dealt with.
+struct WebDataPlace {
+    std::string data;   // empty: the data stays in memory for this run only
+    std::string cache;  // likewise
+    WebDataMove move = WebDataMove::nothingToMove;
+    std::vector<std::string> notes;  // lines for standard error
+};
+
+// Moves the data of earlier versions to `folders.data` and keeps the data and cache folders to
+// the user alone. Only the instance that runs may call it, before WebKit opens any of the data.
+WebDataPlace placeWebData(const WebDataFolders& folders);
 
 }  // namespace quovan::web

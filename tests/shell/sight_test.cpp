@@ -92,7 +92,7 @@ struct LoginStart {
     LoginStart() {
         platform.main = platform::Screen{{0, 0, 1440, 900}, testing::kVisible1440};
         platform.windowScreen = platform.main;
-        app = std::make_unique<App>(settings, platform, LaunchOptions{true});
+        app = std::make_unique<App>(settings, platform, LaunchOptions{.atLogin = true});
         app->applicationDidFinishLaunching();
     }
 };

@@ -1,0 +1,121 @@
+// The desktop module's one entry point, and the one place that sees both the core and the
+// backend: builds the settings, the GTK platform and the one App, and runs the application until
+// it quits.
+
+#include <dlfcn.h>
+#include <gtk/gtk.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/app_folders.h"
+#include "base/home.h"
+#include "base/settings.h"
+#include "base/start_timeline.h"
+#include "base/url.h"
+#include "platform/desktop_entry.h"
+#include "platform/gtk/app/display_choice.h"
+#include "platform/gtk/app/gtk_app.h"
+#include "platform/gtk/app/gtk_platform.h"
+#include "shell/app.h"
+
+namespace {
+
+// Our icons lie beside the module in a build tree, and in share/icons once installed.
+std::string iconThemePath() {
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<void*>(&iconThemePath), &info) == 0 ||
+        info.dli_fname == nullptr) {
+        return {};
+    }
+    const std::filesystem::path folder = std::filesystem::path(info.dli_fname).parent_path();
+    for (const auto& candidate : {folder / "share/icons", folder / "../../share/icons"}) {
+        std::error_code error;
+        if (std::filesystem::is_directory(candidate, error)) {
+            return std::filesystem::weakly_canonical(candidate, error).string();
+        }
+    }
+    return {};
+}
+
+using GivenVariables = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+// The web data's folders, from the variables as the app was given them: its own processes have a
+// cache folder of their own (see launch/desktop_environment).
+quovan::WebDataFolders webDataFolders(const GivenVariables& given) {
+    std::optional<std::string> cacheHome;
+    bool listed = false;
+    for (const auto& [name, value] : given) {
+        if (name == "XDG_CACHE_HOME") {
+            cacheHome = value;
+            listed = true;
+        }
+    }
+    if (!listed) {
+        if (const char* value = g_getenv("XDG_CACHE_HOME")) cacheHome = value;
+    }
+    return quovan::webDataFolders(quovan::home(), g_getenv("XDG_DATA_HOME"),
+                                  cacheHome ? cacheHome->c_str() : nullptr);
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) int quovan_desktop_main(
+    const QuovanDesktopSettings* c, int, char**) {
+    if (c == nullptr || c->abi != QUOVAN_DESKTOP_ABI || c->hub == nullptr) return 78;
+    // The executable checked the address already; the module only takes it apart.
+    auto hub = quovan::parseUrl(c->hub);
+    if (!hub) return 78;
+    quovan::Settings settings;
+    settings.HUB = *hub;
+    settings.USER_AGENT = c->userAgent != nullptr ? c->userAgent : "";
+    for (std::size_t i = 0; i < settings.INSIDE.size(); ++i) {
+        settings.INSIDE[i] = c->inside[i] != nullptr ? c->inside[i] : "";
+    }
+    settings.PANEL_WIDTH = c->panelWidth;
+
+    quovan::gtk::BackendOptions options;
+    options.openLog = c->openLog != nullptr ? c->openLog : "";
+    options.mockCaptureDevices = c->mockCaptureDevices != 0;
+    options.panelWidth = c->panelWidth;
+    options.startedAtLogin = c->startedAtLogin != 0;
+    options.iconThemePath = iconThemePath();
+    // The executable decided it, and set up the environment for it while that was still safe:
+    // this module changes no variable, since WebKit's threads run as soon as it is loaded.
+    options.softwareRendering = c->softwareRendering != 0;
+    GivenVariables givenVariables;
+    for (int i = 0; c->givenVariables != nullptr && i < c->givenVariableCount; ++i) {
+        const QuovanGivenVariable& given = c->givenVariables[i];
+        if (given.name == nullptr) continue;
+        givenVariables.emplace_back(given.name, given.value != nullptr
+                                                    ? std::optional<std::string>(given.value)
+                                                    : std::nullopt);
+    }
+    options.givenVariables = givenVariables;
+
+    quovan::gtk::chooseDisplayBackend();
+    // Read as GDK opens the display: the window class (X11) and app id (Wayland) come from it.
+    g_set_prgname(quovan::gtk::kProgramName);
+    // Without a display GTK would warn and end the process on its own; the executable tells the
+    // user what still works instead. GTK stays initialised for the application below.
+    if (!gtk_init_check(nullptr, nullptr)) return QUOVAN_DESKTOP_NO_DISPLAY;
+    quovan::timeline::mark("display open");
+    quovan::gtk::GtkPlatform platform(std::move(options));
+    int status = 0;
+    {
+        // The App goes before the platform that made its objects.
+        quovan::LaunchOptions launch;
+        launch.atLogin = c->startedAtLogin != 0;
+        launch.webData = webDataFolders(givenVariables);
+        auto app = std::make_unique<quovan::App>(settings, platform, launch);
+        platform.application().setDelegate(app.get());
+        platform.application().setActivationPolicyRegular();
+        status = platform.application().run();
+        platform.application().setDelegate(nullptr);
+    }
+    return status;
+}

@@ -1,0 +1,87 @@
+#pragma once
+// Turns WebKit's signals about navigations, responses, new windows, downloads, dialogs,
+// permissions, notifications, the web process's end and page messages into the plain values and
+// calls of the core's delegates. Page messages come through the web-process extension (webext/),
+// which knows their sender; the content manager is left without message handlers of WebKit's own.
+
+#include <webkit2/webkit2.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/gtk/bus/desktop_notifications.h"
+#include "platform/gtk/gobject_ptr.h"
+#include "platform/web.h"
+
+namespace quovan::gtk {
+
+// WebKit's request behind a navigation action, kept whole (method, body, headers) so that the web
+// view can load it as it is.
+struct NativeActionRequest final : platform::ActionRequest {
+    explicit NativeActionRequest(WebKitURIRequest* request)
+        : request(GObjectPtr<WebKitURIRequest>::retain(request)) {}
+    GObjectPtr<WebKitURIRequest> request;
+};
+
+class WebSignals {
+  public:
+    WebSignals(WebKitWebView* view, WebKitWebContext* context,
+               const platform::WebViewConfiguration& configuration);
+    ~WebSignals();
+    WebSignals(const WebSignals&) = delete;
+    WebSignals& operator=(const WebSignals&) = delete;
+
+    void setNavigationDelegate(platform::NavigationDelegate* delegate) { navigation_ = delegate; }
+    void setUIDelegate(platform::UIDelegate* delegate) { ui_ = delegate; }
+    // The page's process ended and no load has started since.
+    bool pageGone() const { return pageGone_; }
+
+  private:
+    static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer self);
+    static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+    static void onProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                    gpointer self);
+    static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* failingUri, GError* error,
+                                 gpointer self);
+    static void onResponsiveness(WebKitWebView* view, GParamSpec*, gpointer self);
+    static GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer self);
+    static void onInitializeExtensions(WebKitWebContext* context, gpointer self);
+    static gboolean onUserMessage(WebKitWebView*, WebKitUserMessage* message, gpointer self);
+    static gboolean onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self);
+    static gboolean onFileChooser(WebKitWebView*, WebKitFileChooserRequest* request, gpointer self);
+    static gboolean onPermission(WebKitWebView* view, WebKitPermissionRequest* request,
+                                 gpointer self);
+    static void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer self);
+    static gboolean onShowNotification(WebKitWebView*, WebKitNotification* notification,
+                                       gpointer self);
+    static void onInitializeNotificationPermissions(WebKitWebContext* context, gpointer self);
+
+    // The last link activation the web-process extension told, in any frame: the frame its
+    // target names and whether it asks to be downloaded. Each activation replaces the one before,
+    // and the next link-activated navigation takes it, whatever its URL.
+    struct LinkNote {
+        std::string url;
+        bool targetIsMainFrame = true;
+        bool download = false;
+    };
+    std::optional<LinkNote> linkNote_;
+    // The host of the page on screen, from its commit on.
+    std::optional<std::string> committedHost_;
+    bool pageGone_ = false;
+    WebKitWebView* view_;
+    platform::NavigationDelegate* navigation_ = nullptr;
+    platform::UIDelegate* ui_ = nullptr;
+    platform::ScriptMessageHandler* messages_ = nullptr;
+    std::vector<std::string> messageNames_;
+    std::vector<std::string> notificationOrigins_;
+    DesktopNotifications notifications_;
+    std::vector<SignalConnection> connections_;
+};
+
+// A page message as the web-process extension reports it, with its sender; nothing when the
+// parameters are not of the extension's form.
+std::optional<platform::ScriptMessage> scriptMessageOf(GVariant* parameters);
+
+}  // namespace quovan::gtk

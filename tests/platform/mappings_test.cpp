@@ -1,0 +1,170 @@
+// The Linux side of the core's platform-neutral choices: accelerators, shortcut texts, the
+// double-click setting, edit commands, the launcher badge and the status title.
+
+#include "platform/gtk/rules/launcher_badge.h"
+#include "platform/gtk/rules/load_errors.h"
+#include "platform/gtk/rules/shortcuts.h"
+#include "platform/gtk/rules/spelling_languages.h"
+#include "platform/gtk/rules/status_texts.h"
+
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "platform/ui.h"
+
+namespace quovan::gtk {
+namespace {
+
+using platform::kCommandKeyMask;
+using platform::kShiftKeyMask;
+
+TEST(LinuxMappings, MenuKeysBecomeControlAccelerators) {
+    struct Case {
+        const char* key;
+        unsigned long mask;
+        std::optional<std::string> accel;
+    };
+    const Case cases[] = {
+        {"k", kCommandKeyMask | kShiftKeyMask, "<Control><Shift>k"},
+        {"r", kCommandKeyMask, "<Control>r"},
+        {"[", kCommandKeyMask, "<Control>bracketleft"},
+        {"Z", kCommandKeyMask, "<Control><Shift>z"},  // the capital carries Shift
+        {"q", kCommandKeyMask, "<Control>q"},
+        {"w", kCommandKeyMask, "<Control>w"},
+        {"h", kCommandKeyMask, "<Control>h"},
+        {"m", kCommandKeyMask, "<Control>m"},
+        {"a", 0, "a"},
+        {"", kCommandKeyMask, std::nullopt},
+        {"ab", kCommandKeyMask, std::nullopt},
+        {"\t", kCommandKeyMask, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(acceleratorFor(c.key, c.mask), c.accel) << "key '" << c.key << "'";
+    }
+}
+
+TEST(LinuxMappings, ShortcutSymbolsAreSpelledOut) {
+    EXPECT_EQ(linuxShortcutText("Collapse to a narrow panel (\u2318\u21e7K)"),
+              "Collapse to a narrow panel (Ctrl+Shift+K)");
+    EXPECT_EQ(linuxShortcutText("plain text, \u00e9 kept"), "plain text, \u00e9 kept");
+    EXPECT_EQ(linuxShortcutText(""), "");
+}
+
+TEST(LinuxMappings, TitlebarDoubleClickChoice) {
+    EXPECT_EQ(doubleClickChoice("toggle-maximize"), std::nullopt);  // zoom
+    EXPECT_EQ(doubleClickChoice("minimize"), "Minimize");
+    EXPECT_EQ(doubleClickChoice("none"), "None");
+    EXPECT_EQ(doubleClickChoice("lower"), std::nullopt);  // anything else: zoom
+    EXPECT_EQ(doubleClickChoice("menu"), std::nullopt);
+    EXPECT_EQ(doubleClickChoice(""), std::nullopt);
+}
+
+TEST(LinuxMappings, EditActionsReachWebKitCommands) {
+    EXPECT_EQ(editingCommandFor("undo:"), "Undo");
+    EXPECT_EQ(editingCommandFor("redo:"), "Redo");
+    EXPECT_EQ(editingCommandFor("cut:"), "Cut");
+    EXPECT_EQ(editingCommandFor("copy:"), "Copy");
+    EXPECT_EQ(editingCommandFor("paste:"), "Paste");
+    EXPECT_EQ(editingCommandFor("selectAll:"), "SelectAll");
+    EXPECT_EQ(editingCommandFor("terminate:"), std::nullopt);
+    EXPECT_EQ(editingCommandFor("copy"), std::nullopt);
+}
+
+TEST(LinuxMappings, MenuActionsGetValidActionNames) {
+    for (const auto& [action, name] : std::vector<std::pair<std::string, std::string>>{
+             {"terminate:", "terminate"},
+             {"selectAll:", "selectAll"},
+             {"performMiniaturize:", "performMiniaturize"},
+             {"toggleCollapse", "toggleCollapse"},
+         }) {
+        EXPECT_EQ(actionNameFor(action), name);
+    }
+}
+
+TEST(LinuxMappings, LauncherBadgeFromTheDockLabel) {
+    EXPECT_EQ(launcherBadgeFor(std::nullopt), (LauncherBadge{0, false}));
+    EXPECT_EQ(launcherBadgeFor("3"), (LauncherBadge{3, true}));
+    EXPECT_EQ(launcherBadgeFor("1500"), (LauncherBadge{1500, true}));
+    EXPECT_EQ(launcherBadgeFor("9223372036854775807"), (LauncherBadge{INT64_MAX, true}));
+    EXPECT_EQ(launcherBadgeFor(""), (LauncherBadge{0, false}));
+    EXPECT_EQ(launcherBadgeFor("12abc"), (LauncherBadge{0, false}));
+    EXPECT_EQ(launcherBadgeFor("9223372036854775808"), (LauncherBadge{0, false}));
+}
+
+TEST(LinuxMappings, StatusTitleFollowsTheName) {
+    EXPECT_EQ(statusItemTitle("Quovan Hub", " 3"), "Quovan Hub 3");
+    EXPECT_EQ(statusItemTitle("Quovan Hub", ""), "Quovan Hub");
+    // The tool tip's heading says what keeps the hub away, and only then.
+    EXPECT_EQ(statusItemHeading("Quovan Hub", true, ""), "Quovan Hub");
+    EXPECT_EQ(statusItemHeading("Quovan Hub", false, "offline"), "Quovan Hub \u2014 offline");
+}
+
+// The errors WebKit hands over for a failed load, as the network library made them (measured on
+// WebKitGTK 2.50: an unknown name gives the resolver's NOT_FOUND, a closed port GIO's
+// CONNECTION_REFUSED).
+TEST(LinuxMappings, LoadErrorsByDomainAndCode) {
+    using platform::LoadError;
+    const struct {
+        const char* domain;
+        int code;
+        LoadError error;
+    } cases[] = {
+        {"g-resolver-error-quark", G_RESOLVER_ERROR_NOT_FOUND, LoadError::hostNotFound},
+        {"g-resolver-error-quark", G_RESOLVER_ERROR_TEMPORARY_FAILURE, LoadError::hostNotFound},
+        {"g-io-error-quark", G_IO_ERROR_HOST_NOT_FOUND, LoadError::hostNotFound},
+        {"g-io-error-quark", G_IO_ERROR_CONNECTION_REFUSED, LoadError::connectionRefused},
+        {"g-io-error-quark", G_IO_ERROR_TIMED_OUT, LoadError::timedOut},
+        {"g-io-error-quark", G_IO_ERROR_NETWORK_UNREACHABLE, LoadError::networkUnreachable},
+        {"g-io-error-quark", G_IO_ERROR_HOST_UNREACHABLE, LoadError::networkUnreachable},
+        {"g-io-error-quark", G_IO_ERROR_CONNECTION_CLOSED, LoadError::connectionLost},
+        {"g-io-error-quark", G_IO_ERROR_NOT_CONNECTED, LoadError::connectionLost},
+        {"g-io-error-quark", G_IO_ERROR_PARTIAL_INPUT, LoadError::connectionLost},
+        {"g-io-error-quark", G_IO_ERROR_PROXY_FAILED, LoadError::proxyFailed},
+        {"g-io-error-quark", G_IO_ERROR_PROXY_NEED_AUTH, LoadError::proxyFailed},
+        {"g-io-error-quark", G_IO_ERROR_CANCELLED, LoadError::cancelled},
+        {"g-io-error-quark", G_IO_ERROR_FAILED, LoadError::other},
+        {"g-io-error-quark", G_IO_ERROR_PERMISSION_DENIED, LoadError::other},
+        {"WebKitNetworkError", 302, LoadError::cancelled},
+        {"WebKitNetworkError", 300, LoadError::connectionLost},
+        {"WebKitNetworkError", 301, LoadError::other},  // unknown protocol
+        {"WebKitNetworkError", 399, LoadError::other},
+        {"WebKitPolicyError", 102, LoadError::policy},  // interrupted by a decision
+        {"WebKitPolicyError", 103, LoadError::policy},  // a port WebKit refuses
+        {"WebKitPluginError", 299, LoadError::plugin},
+        {"g-tls-error-quark", 1, LoadError::other},
+        {"soup-session-error-quark", 0, LoadError::other},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.domain) + " " + std::to_string(c.code));
+        EXPECT_EQ(loadErrorFor(c.domain, c.code), c.error);
+    }
+}
+
+TEST(LinuxMappings, SpellingFollowsTheLocaleOfMessages) {
+    using V = std::vector<std::string>;
+    const struct {
+        LocaleVariables locale;
+        V languages;
+    } cases[] = {
+        {{"", "", "", "de_DE.UTF-8"}, V{"de_DE"}},
+        {{"", "", "", "sr_RS.UTF-8@latin"}, V{"sr_RS"}},
+        {{"", "fr_FR.UTF-8", "es_ES.UTF-8", "de_DE.UTF-8"}, V{"fr_FR"}},  // LC_ALL first
+        {{"", "", "es_ES.UTF-8", "de_DE.UTF-8"}, V{"es_ES"}},             // then LC_MESSAGES
+        {{"pt_BR:pt:en", "", "", "pt_BR.UTF-8"}, V{"pt_BR", "pt", "en"}},
+        {{"en_GB:C:en_GB.UTF-8::de", "", "", "en_GB.UTF-8"}, V{"en_GB", "de"}},
+        {{"de_DE:en", "", "", "C.UTF-8"}, V{}},  // the C locale turns LANGUAGE off
+        {{"de_DE", "POSIX", "", "en_US.UTF-8"}, V{}},
+        {{"", "", "", ""}, V{}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(spellingLanguages(c.locale), c.languages)
+            << c.locale.language << " / " << c.locale.all << " / " << c.locale.messages << " / "
+            << c.locale.lang;
+    }
+}
+
+}  // namespace
+}  // namespace quovan::gtk
