@@ -24,7 +24,7 @@ class StillWebView : public WebView {
     void setUIDelegate(UIDelegate*) override {}
     void setAllowsBackForwardNavigationGestures(bool) override {}
     Rect bounds() const override { return {0, 0, 1280, 792}; }
-    void addSubview(Overlay&, Rect, unsigned) override {}
+    void addSubview(Overlay&, Rect, Autoresizing) override {}
     void loadRequest(const UrlRequest&) override {}
     void loadActionRequest(const NavigationAction&) override {}
     void reload() override {}

@@ -41,9 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(parsed == (valid ? expected : 0), "not the value of a strictly valid text, nor 0");
 
     const std::string title = quovan::unreadStatusTitle(parsed);
-    const auto badge = quovan::unreadBadgeLabel(parsed);
+    const auto badge = quovan::unreadBadgeCount(parsed);
     FUZZ_CHECK(title.empty() == (parsed <= 0), "a title exactly for a positive count");
     FUZZ_CHECK(badge.has_value() == (parsed > 0), "a badge exactly for a positive count");
-    if (badge) FUZZ_CHECK(title == " " + *badge, "title and badge show the same number");
+    if (badge)
+        FUZZ_CHECK(title == " " + std::to_string(*badge), "title and badge show the same number");
     return 0;
 }

@@ -4,12 +4,14 @@
 // Implementations: platform/gtk (GTK 3) and platform/fake (records every call, for tests).
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/flags.h"
 #include "platform/geometry.h"
 
 namespace quovan::platform {
@@ -47,19 +49,56 @@ struct Screen {
     friend bool operator==(const Screen&, const Screen&) = default;
 };
 
-// Style mask bits of a window, as the launch sequence asks for them.
-inline constexpr unsigned kWindowTitled = 0x1;
-inline constexpr unsigned kWindowClosable = 0x2;
-inline constexpr unsigned kWindowMiniaturizable = 0x4;
-inline constexpr unsigned kWindowResizable = 0x8;
-inline constexpr unsigned kWindowFullSizeContentView = 0x8000;
+// What a window is made with.
+enum class WindowStyle : unsigned {
+    titled = 0x1,
+    closable = 0x2,
+    miniaturizable = 0x4,
+    resizable = 0x8,
+    fullSizeContentView = 0x8000,  // the content reaches under the title bar
+};
+using WindowStyleMask = Flags<WindowStyle>;
+constexpr WindowStyleMask operator|(WindowStyle a, WindowStyle b) {
+    return WindowStyleMask(a) | b;
+}
+
+// How a window takes part in the desktop's spaces and full screen.
+enum class CollectionBehavior : unsigned {
+    moveToActiveSpace = 0x2,   // comes to the active space when activated
+    fullScreenPrimary = 0x80,  // can become a full-screen window of its own
+};
+using CollectionBehaviors = Flags<CollectionBehavior>;
+constexpr CollectionBehaviors operator|(CollectionBehavior a, CollectionBehavior b) {
+    return CollectionBehaviors(a) | b;
+}
+
+// The look of a button.
+enum class BezelStyle : int {
+    recessed = 13,  // the quiet look of an accessory bar
+};
+
+// Where a title-bar accessory stands.
+enum class TitlebarEnd : int {
+    leading = 5,   // the start of the title bar (the left end in left-to-right layouts)
+    trailing = 6,  // its end, beside the window's buttons
+};
+
+// Where a button's image stands against its title.
+enum class ImagePosition : int {
+    leading = 7,  // before the title
+};
+
+// What the window is: the full window, or the narrow panel at a screen's edge. Said before the
+// frame and level that go with it, so that no platform has to tell the panel from a window that
+// only floats.
+enum class WindowRole { full, panel };
 
 class Button {
   public:
     virtual ~Button() = default;
     virtual void setTitle(const std::string& title) = 0;
     virtual std::string title() const = 0;
-    virtual void setBezelStyle(int style) = 0;
+    virtual void setBezelStyle(BezelStyle style) = 0;
     virtual void setToolTip(const std::string& toolTip) = 0;
     virtual void setFrame(Rect frame) = 0;
 };
@@ -69,7 +108,7 @@ class TitlebarAccessory {
   public:
     virtual ~TitlebarAccessory() = default;
     virtual void addSubview(Button& button) = 0;
-    virtual void setLayoutAttribute(int attribute) = 0;  // 6: the trailing end
+    virtual void setLayoutAttribute(TitlebarEnd end) = 0;
 };
 
 class WebView;
@@ -96,7 +135,7 @@ class Window {
     virtual void center() = 0;
     // Restores a frame saved under the name, if any, and saves the frame under it from now on.
     virtual void setFrameAutosaveName(const std::string& name) = 0;
-    virtual void setCollectionBehavior(unsigned behavior) = 0;
+    virtual void setCollectionBehavior(CollectionBehaviors behavior) = 0;
     virtual void addTitlebarAccessory(TitlebarAccessory& accessory) = 0;
     virtual void makeKeyAndOrderFront() = 0;
     // Takes the window out of sight, keeping it; makeKeyAndOrderFront brings it back.
@@ -107,6 +146,7 @@ class Window {
     virtual Rect frame() const = 0;
     virtual void setFrame(Rect frame, bool display, bool animate) = 0;
     virtual void setLevel(WindowLevel level) = 0;
+    virtual void setRole(WindowRole role) = 0;
     virtual std::optional<Screen> screen() const = 0;  // the screen the window is on, if any
 
     virtual void performWindowDrag(const PressEvent& event) = 0;
@@ -129,7 +169,7 @@ class StatusButton {
     // Answers false when the platform has no such symbol (the button then has no image).
     virtual bool setImage(const std::string& symbolName,
                           const std::string& accessibilityDescription) = 0;
-    virtual void setImagePosition(int position) = 0;  // 7: image before the title
+    virtual void setImagePosition(ImagePosition position) = 0;
     virtual void setAction(std::function<void()> action) = 0;
     virtual void setTitle(const std::string& title) = 0;
     // Whether the hub can be shown. An unavailable hub is told apart from one with nothing unread:
@@ -196,8 +236,8 @@ class Application {
     virtual void setMainMenu(const Menu& menu) = 0;
     // Checks or unchecks the main menu's item of that action.
     virtual void setMenuItemState(const std::string& action, bool on) = 0;
-    // The launcher (dock) icon's badge; nothing removes it.
-    virtual void setDockBadgeLabel(const std::optional<std::string>& label) = 0;
+    // The launcher (dock) icon's badge: the count it shows, or nothing to remove it.
+    virtual void setDockBadge(std::optional<std::int64_t> count) = 0;
     // The app's own windows and its page in the dark or the light variant of the desktop's style;
     // none: as the toolkit chose before the app said anything.
     virtual void setPrefersDarkStyle(std::optional<bool> dark) = 0;
@@ -259,7 +299,7 @@ class Platform {
     virtual Application& application() = 0;
     virtual std::unique_ptr<WebView> makeWebView(Rect frame,
                                                  const WebViewConfiguration& configuration) = 0;
-    virtual std::unique_ptr<Window> makeWindow(Rect contentRect, unsigned styleMask) = 0;
+    virtual std::unique_ptr<Window> makeWindow(Rect contentRect, WindowStyleMask style) = 0;
     virtual std::unique_ptr<Button> makeButton(const std::string& title,
                                                std::function<void()> action) = 0;
     virtual std::unique_ptr<TitlebarAccessory> makeTitlebarAccessory(Rect viewFrame) = 0;

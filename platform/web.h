@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/flags.h"
 #include "platform/geometry.h"
 
 namespace quovan::platform {
@@ -153,6 +154,16 @@ class UIDelegate {
     virtual void pageWaitsOnDialog() = 0;
 };
 
+// How an overlay follows the view it lies on when the view is resized.
+enum class AutoresizingFlag : unsigned {
+    widthSizable = 2,
+    heightSizable = 16,
+};
+using Autoresizing = Flags<AutoresizingFlag>;
+constexpr Autoresizing operator|(AutoresizingFlag a, AutoresizingFlag b) {
+    return Autoresizing(a) | b;
+}
+
 class ScriptMessageHandler {
   public:
     virtual ~ScriptMessageHandler() = default;
@@ -186,8 +197,8 @@ class WebView {
     virtual void setUIDelegate(UIDelegate* delegate) = 0;
     virtual void setAllowsBackForwardNavigationGestures(bool allow) = 0;
     virtual Rect bounds() const = 0;
-    // Lays a transparent overlay over the page; `autoresizingMask` 18 makes it follow the view.
-    virtual void addSubview(Overlay& overlay, Rect frame, unsigned autoresizingMask) = 0;
+    // Lays a transparent overlay over the page, sized as `autoresizing` says when the view is.
+    virtual void addSubview(Overlay& overlay, Rect frame, Autoresizing autoresizing) = 0;
     virtual void loadRequest(const UrlRequest& request) = 0;
     // Loads the request the action carries unchanged (a form's POST stays a POST with its body);
     // an action without one loads its URL.

@@ -10,17 +10,16 @@ namespace quovan {
 
 namespace {
 
-// Window style: titled, closable, miniaturizable, resizable, content under the title bar.
-constexpr unsigned kWindowStyle = platform::kWindowTitled | platform::kWindowClosable |
-                                  platform::kWindowMiniaturizable | platform::kWindowResizable |
-                                  platform::kWindowFullSizeContentView;
-// Moves to the active workspace when activated (0x2); may become a full-screen window (0x80).
-constexpr unsigned kCollectionBehavior = 0x82;
-constexpr unsigned kResizeWithSuperview = 18;  // width sizable (2) + height sizable (16)
-constexpr int kRecessedBezel = 13;
-constexpr int kTrailingEnd = 6;
-constexpr int kImageLeading = 7;
-constexpr double kVariableLength = -1;
+using platform::WindowStyle;
+constexpr platform::WindowStyleMask kWindowStyle =
+    WindowStyle::titled | WindowStyle::closable | WindowStyle::miniaturizable |
+    WindowStyle::resizable | WindowStyle::fullSizeContentView;
+constexpr platform::CollectionBehaviors kCollectionBehavior =
+    platform::CollectionBehavior::moveToActiveSpace |
+    platform::CollectionBehavior::fullScreenPrimary;
+constexpr platform::Autoresizing kResizeWithSuperview =
+    platform::AutoresizingFlag::widthSizable | platform::AutoresizingFlag::heightSizable;
+constexpr double kVariableLength = -1;  // the status item as wide as it needs
 constexpr double kUnreadInterval = 5;
 
 }  // namespace
@@ -92,19 +91,19 @@ void App::applicationDidFinishLaunching() {
 
     // Collapse button at the trailing end of the title bar
     collapseButton_ = platform_.makeButton(kCollapseTitle, weakAction(&App::toggleCollapse));
-    collapseButton_->setBezelStyle(kRecessedBezel);
+    collapseButton_->setBezelStyle(platform::BezelStyle::recessed);
     collapseButton_->setToolTip(kCollapseToolTip);
     accessory_ = platform_.makeTitlebarAccessory(platform::Rect{0, 0, 96, 28});
     collapseButton_->setFrame(platform::Rect{4, 2, 88, 24});
     accessory_->addSubview(*collapseButton_);
-    accessory_->setLayoutAttribute(kTrailingEnd);
+    accessory_->setLayoutAttribute(platform::TitlebarEnd::trailing);
     window_->addTitlebarAccessory(*accessory_);
 
     // Status button; the platform may give an item without one
     status_ = platform_.makeStatusItem(kVariableLength);
     if (auto* button = status_->button()) {
         button->setImage("bubble.left.and.bubble.right", std::string(contract::kWindowTitle));
-        button->setImagePosition(kImageLeading);
+        button->setImagePosition(platform::ImagePosition::leading);
         button->setAction(weakAction(&App::statusClicked));
     }
 

@@ -11,12 +11,14 @@ void App::toggleCollapse() {
     const bool wasCollapsed = collapsed_;
     collapsed_ = !wasCollapsed;
     if (wasCollapsed) {
+        window_->setRole(platform::WindowRole::full);
         window_->setLevel(platform::WindowLevel::normal);
         strips_.zooms = true;
         if (fullFrame_) window_->setFrame(*fullFrame_, true, true);
         collapseButton_->setTitle(kCollapseTitle);
     } else {
         fullFrame_ = window_->frame();
+        window_->setRole(platform::WindowRole::panel);
         const platform::Rect visible = screen->visibleFrame;
         const double width = settings_.PANEL_WIDTH;
         window_->setFrame(

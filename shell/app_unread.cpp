@@ -16,7 +16,7 @@ void App::readUnread() {
     if (!question) {
         if (auto* button = status_ ? status_->button() : nullptr)
             button->setTitle(unreadStatusTitle(0));
-        application->setDockBadgeLabel(unreadBadgeLabel(0));
+        application->setDockBadge(unreadBadgeCount(0));
         return;
     }
     web_->evaluateJavaScript(
@@ -29,7 +29,7 @@ void App::readUnread() {
                 if (auto* button = (*app)->status_ ? (*app)->status_->button() : nullptr)
                     button->setTitle(unreadStatusTitle(count));
             }
-            application->setDockBadgeLabel(unreadBadgeLabel(count));
+            application->setDockBadge(unreadBadgeCount(count));
         });
 }
 

@@ -24,8 +24,8 @@ std::string unreadStatusTitle(std::int64_t count) {
     return count > 0 ? " " + std::to_string(count) : std::string();
 }
 
-std::optional<std::string> unreadBadgeLabel(std::int64_t count) {
-    if (count > 0) return std::to_string(count);
+std::optional<std::int64_t> unreadBadgeCount(std::int64_t count) {
+    if (count > 0) return count;
     return std::nullopt;
 }
 

@@ -16,7 +16,7 @@ std::int64_t parseUnread(std::string_view text);
 // " n" for a positive count, otherwise empty.
 std::string unreadStatusTitle(std::int64_t count);
 
-// "n" for a positive count, otherwise no badge.
-std::optional<std::string> unreadBadgeLabel(std::int64_t count);
+// The count for a positive count, otherwise no badge.
+std::optional<std::int64_t> unreadBadgeCount(std::int64_t count);
 
 }  // namespace quovan

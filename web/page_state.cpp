@@ -148,7 +148,7 @@ void PageState::setCondition(Condition condition) {
         // No count while the hub is away, so that nothing stale shows; the poll keeps it clear.
         if (wasAvailable) status_->setTitle("");
     }
-    if (wasAvailable) platform_.application().setDockBadgeLabel(std::nullopt);
+    if (wasAvailable) platform_.application().setDockBadge(std::nullopt);
     updateObserving();
 }
 

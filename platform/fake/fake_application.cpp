@@ -46,9 +46,10 @@ void FakeApplication::setMenuItemState(const std::string& action, bool on) {
     recorder_.add("app.setMenuItemState(" + action + ", " + flag(on) + ")");
 }
 
-void FakeApplication::setDockBadgeLabel(const std::optional<std::string>& label) {
-    dockBadge = label;
-    recorder_.add("app.setDockBadgeLabel(" + optionalText(label) + ")");
+void FakeApplication::setDockBadge(std::optional<std::int64_t> count) {
+    dockBadge = count;
+    recorder_.add("app.setDockBadge(" + (count ? std::to_string(*count) : std::string("none")) +
+                  ")");
 }
 
 void FakeApplication::setPrefersDarkStyle(std::optional<bool> dark) {

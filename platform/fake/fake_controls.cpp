@@ -27,8 +27,8 @@ std::string FakeButton::title() const {
     return title_;
 }
 
-void FakeButton::setBezelStyle(int style) {
-    platform_.recorder.add("button.setBezelStyle(" + std::to_string(style) + ")");
+void FakeButton::setBezelStyle(BezelStyle style) {
+    platform_.recorder.add("button.setBezelStyle(" + std::to_string(static_cast<int>(style)) + ")");
 }
 
 void FakeButton::setToolTip(const std::string& text) {
@@ -53,8 +53,9 @@ void FakeTitlebarAccessory::addSubview(Button&) {
     platform_.recorder.add("accessory.addSubview(button)");
 }
 
-void FakeTitlebarAccessory::setLayoutAttribute(int attribute) {
-    platform_.recorder.add("accessory.setLayoutAttribute(" + std::to_string(attribute) + ")");
+void FakeTitlebarAccessory::setLayoutAttribute(TitlebarEnd end) {
+    platform_.recorder.add("accessory.setLayoutAttribute(" + std::to_string(static_cast<int>(end)) +
+                           ")");
 }
 
 // Status item
@@ -68,8 +69,9 @@ bool FakeStatusButton::setImage(const std::string& symbolName,
     return platform_.hasSymbolImages;
 }
 
-void FakeStatusButton::setImagePosition(int position) {
-    platform_.recorder.add("status.setImagePosition(" + std::to_string(position) + ")");
+void FakeStatusButton::setImagePosition(ImagePosition position) {
+    platform_.recorder.add("status.setImagePosition(" + std::to_string(static_cast<int>(position)) +
+                           ")");
 }
 
 void FakeStatusButton::setAction(std::function<void()> action) {

@@ -89,11 +89,11 @@ std::unique_ptr<WebView> FakePlatform::makeWebView(Rect frame,
     return made;
 }
 
-std::unique_ptr<Window> FakePlatform::makeWindow(Rect contentRect, unsigned styleMask) {
+std::unique_ptr<Window> FakePlatform::makeWindow(Rect contentRect, WindowStyleMask style) {
     char hex[16];
-    std::snprintf(hex, sizeof hex, "0x%X", styleMask);
+    std::snprintf(hex, sizeof hex, "0x%X", style.bits());
     recorder.add("makeWindow(" + describe(contentRect) + ", style=" + hex + ")");
-    auto made = std::make_unique<FakeWindow>(*this, contentRect, styleMask);
+    auto made = std::make_unique<FakeWindow>(*this, contentRect, style);
     window = made.get();
     return made;
 }

@@ -53,7 +53,7 @@ class FakeWebView : public WebView {
     void setUIDelegate(UIDelegate* delegate) override;
     void setAllowsBackForwardNavigationGestures(bool allow) override;
     Rect bounds() const override;
-    void addSubview(Overlay& overlay, Rect frame, unsigned autoresizingMask) override;
+    void addSubview(Overlay& overlay, Rect frame, Autoresizing autoresizing) override;
     void loadRequest(const UrlRequest& request) override;
     void loadActionRequest(const NavigationAction& action) override;
     void reload() override;
@@ -88,12 +88,12 @@ class FakeWebView : public WebView {
   private:
     FakePlatform& platform_;
     Rect bounds_;
-    unsigned overlayMask_ = 0;
+    Autoresizing overlayResizing_;
 };
 
 class FakeWindow : public Window {
   public:
-    FakeWindow(FakePlatform& platform, Rect contentRect, unsigned styleMask);
+    FakeWindow(FakePlatform& platform, Rect contentRect, WindowStyleMask style);
     ~FakeWindow() override;
 
     void setTitle(const std::string& title) override;
@@ -102,7 +102,7 @@ class FakeWindow : public Window {
     void setReleasedWhenClosed(bool released) override;
     void center() override;
     void setFrameAutosaveName(const std::string& name) override;
-    void setCollectionBehavior(unsigned behavior) override;
+    void setCollectionBehavior(CollectionBehaviors behavior) override;
     void addTitlebarAccessory(TitlebarAccessory& accessory) override;
     void makeKeyAndOrderFront() override;
     void orderOut() override;
@@ -111,6 +111,7 @@ class FakeWindow : public Window {
     Rect frame() const override;
     void setFrame(Rect frame, bool display, bool animate) override;
     void setLevel(WindowLevel level) override;
+    void setRole(WindowRole role) override;
     std::optional<Screen> screen() const override;
     void performWindowDrag(const PressEvent& event) override;
     void performZoom() override;
@@ -124,10 +125,11 @@ class FakeWindow : public Window {
 
     // Test side: the state the core reads and writes.
     const Rect contentRect;
-    const unsigned styleMask;
+    const WindowStyleMask styleMask;
     std::string title;
     Rect currentFrame;
     WindowLevel level = WindowLevel::normal;
+    WindowRole role = WindowRole::full;  // kept, not recorded: the panel tests read it
     bool visible = false;
     bool key = false;
     bool miniaturized = false;  // in the taskbar until makeKeyAndOrderFront
@@ -154,7 +156,7 @@ class FakeButton : public Button {
     ~FakeButton() override;
     void setTitle(const std::string& title) override;
     std::string title() const override;
-    void setBezelStyle(int style) override;
+    void setBezelStyle(BezelStyle style) override;
     void setToolTip(const std::string& toolTip) override;
     void setFrame(Rect frame) override;
 
@@ -171,7 +173,7 @@ class FakeTitlebarAccessory : public TitlebarAccessory {
   public:
     FakeTitlebarAccessory(FakePlatform& platform, Rect viewFrame);
     void addSubview(Button& button) override;
-    void setLayoutAttribute(int attribute) override;
+    void setLayoutAttribute(TitlebarEnd end) override;
 
   private:
     FakePlatform& platform_;
@@ -182,7 +184,7 @@ class FakeStatusButton : public StatusButton {
     explicit FakeStatusButton(FakePlatform& platform);
     bool setImage(const std::string& symbolName,
                   const std::string& accessibilityDescription) override;
-    void setImagePosition(int position) override;
+    void setImagePosition(ImagePosition position) override;
     void setAction(std::function<void()> action) override;
     void setTitle(const std::string& title) override;
     void setAvailability(bool available, const std::string& note) override;
@@ -223,7 +225,7 @@ class FakeApplication : public Application {
     bool isActive() const override;
     void setMainMenu(const Menu& menu) override;
     void setMenuItemState(const std::string& action, bool on) override;
-    void setDockBadgeLabel(const std::optional<std::string>& label) override;
+    void setDockBadge(std::optional<std::int64_t> count) override;
     void setPrefersDarkStyle(std::optional<bool> dark) override;
 
     // Test side
@@ -231,7 +233,7 @@ class FakeApplication : public Application {
     bool active = false;
     std::optional<Menu> mainMenu;
     std::map<std::string, bool> menuItemStates;  // set by setMenuItemState, by action
-    std::optional<std::string> dockBadge;
+    std::optional<std::int64_t> dockBadge;
     std::optional<bool> prefersDark;
 
   private:
@@ -246,7 +248,7 @@ class FakePlatform : public Platform {
     Application& application() override;
     std::unique_ptr<WebView> makeWebView(Rect frame,
                                          const WebViewConfiguration& configuration) override;
-    std::unique_ptr<Window> makeWindow(Rect contentRect, unsigned styleMask) override;
+    std::unique_ptr<Window> makeWindow(Rect contentRect, WindowStyleMask style) override;
     std::unique_ptr<Button> makeButton(const std::string& title,
                                        std::function<void()> action) override;
     std::unique_ptr<TitlebarAccessory> makeTitlebarAccessory(Rect viewFrame) override;

@@ -45,11 +45,11 @@ Rect FakeWebView::bounds() const {
     return bounds_;
 }
 
-void FakeWebView::addSubview(Overlay& view, Rect frame, unsigned autoresizingMask) {
+void FakeWebView::addSubview(Overlay& view, Rect frame, Autoresizing autoresizing) {
     overlay = &view;
-    overlayMask_ = autoresizingMask;
+    overlayResizing_ = autoresizing;
     platform_.recorder.add("web.addSubview(strips, " + describe(frame) +
-                           ", mask=" + std::to_string(autoresizingMask) + ")");
+                           ", mask=" + std::to_string(autoresizing.bits()) + ")");
     view.setFrame(frame);
     view.didMoveToSuperview(true, window);
 }
@@ -107,7 +107,9 @@ void FakeWebView::terminateWebProcess() {
 void FakeWebView::setBounds(Rect bounds) {
     bounds_ = bounds;
     // Width and height sizable: the overlay keeps covering the view.
-    if (overlay != nullptr && (overlayMask_ & 18) == 18) overlay->setFrame(bounds);
+    if (overlay != nullptr && overlayResizing_.has(AutoresizingFlag::widthSizable) &&
+        overlayResizing_.has(AutoresizingFlag::heightSizable))
+        overlay->setFrame(bounds);
 }
 
 bool FakeWebView::completeNext(std::optional<std::string> result) {

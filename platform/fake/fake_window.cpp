@@ -11,7 +11,7 @@ namespace quovan::fake {
 
 using namespace text;
 
-FakeWindow::FakeWindow(FakePlatform& platform, Rect content, unsigned style)
+FakeWindow::FakeWindow(FakePlatform& platform, Rect content, WindowStyleMask style)
     : contentRect(content),
       styleMask(style),
       currentFrame(content),
@@ -60,9 +60,9 @@ void FakeWindow::setFrameAutosaveName(const std::string& name) {
     if (saved != platform_.savedFrames.end()) currentFrame = saved->second;
 }
 
-void FakeWindow::setCollectionBehavior(unsigned behavior) {
+void FakeWindow::setCollectionBehavior(CollectionBehaviors behavior) {
     char hex[16];
-    std::snprintf(hex, sizeof hex, "0x%X", behavior);
+    std::snprintf(hex, sizeof hex, "0x%X", behavior.bits());
     platform_.recorder.add(std::string("window.setCollectionBehavior(") + hex + ")");
 }
 
@@ -107,6 +107,10 @@ void FakeWindow::setFrame(Rect frame, bool display, bool animate) {
 void FakeWindow::setLevel(WindowLevel value) {
     level = value;
     platform_.recorder.add("window.setLevel(" + std::to_string(static_cast<int>(value)) + ")");
+}
+
+void FakeWindow::setRole(WindowRole value) {
+    role = value;
 }
 
 std::optional<Screen> FakeWindow::screen() const {

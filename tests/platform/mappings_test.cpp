@@ -84,14 +84,10 @@ TEST(LinuxMappings, MenuActionsGetValidActionNames) {
     }
 }
 
-TEST(LinuxMappings, LauncherBadgeFromTheDockLabel) {
+TEST(LinuxMappings, LauncherBadgeFromTheCount) {
     EXPECT_EQ(launcherBadgeFor(std::nullopt), (LauncherBadge{0, false}));
-    EXPECT_EQ(launcherBadgeFor("3"), (LauncherBadge{3, true}));
-    EXPECT_EQ(launcherBadgeFor("1500"), (LauncherBadge{1500, true}));
-    EXPECT_EQ(launcherBadgeFor("9223372036854775807"), (LauncherBadge{INT64_MAX, true}));
-    EXPECT_EQ(launcherBadgeFor(""), (LauncherBadge{0, false}));
-    EXPECT_EQ(launcherBadgeFor("12abc"), (LauncherBadge{0, false}));
-    EXPECT_EQ(launcherBadgeFor("9223372036854775808"), (LauncherBadge{0, false}));
+    EXPECT_EQ(launcherBadgeFor(3), (LauncherBadge{3, true}));
+    EXPECT_EQ(launcherBadgeFor(INT64_MAX), (LauncherBadge{INT64_MAX, true}));
 }
 
 TEST(LinuxMappings, StatusTitleFollowsTheName) {

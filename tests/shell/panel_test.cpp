@@ -18,6 +18,8 @@ const std::string kEvent =
 void expectConsistent(LaunchedApp& launched) {
     const bool c = launched.app->collapsed();
     EXPECT_EQ(launched.window().level, c ? WindowLevel::floating : WindowLevel::normal);
+    // The platform is told that the window is the panel, not left to infer it from the level.
+    EXPECT_EQ(launched.window().role, c ? platform::WindowRole::panel : platform::WindowRole::full);
     EXPECT_EQ(launched.app->collapseButton()->title(), c ? "Expand" : "Collapse");
     EXPECT_EQ(launched.app->titleStrips().zooms, !c);
 }

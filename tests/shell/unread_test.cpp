@@ -16,7 +16,7 @@ struct UnreadCase {
     const char* name;
     std::optional<std::string> result;  // none: the script failed or gave no string
     std::string title;
-    std::optional<std::string> badge;
+    std::optional<std::int64_t> badge;
 };
 
 TEST(Unread, PageTextReachesTheStatusTitleAndTheBadge) {
@@ -24,11 +24,11 @@ TEST(Unread, PageTextReachesTheStatusTitleAndTheBadge) {
         {"no string or an error", std::nullopt, "", std::nullopt},
         {"empty", "", "", std::nullopt},
         {"zero", "0", "", std::nullopt},
-        {"three", "3", " 3", "3"},
-        {"plus sign", "+5", " 5", "5"},
-        {"leading zeros", "007", " 7", "7"},
-        {"forty-two", "42", " 42", "42"},
-        {"no grouping or cap", "1500", " 1500", "1500"},
+        {"three", "3", " 3", 3},
+        {"plus sign", "+5", " 5", 5},
+        {"leading zeros", "007", " 7", 7},
+        {"forty-two", "42", " 42", 42},
+        {"no grouping or cap", "1500", " 1500", 1500},
         {"negative", "-2", "", std::nullopt},
         {"minus zero", "-0", "", std::nullopt},
         {"plus zero", "+0", "", std::nullopt},
@@ -43,9 +43,9 @@ TEST(Unread, PageTextReachesTheStatusTitleAndTheBadge) {
         {"two signs", "+-5", "", std::nullopt},
         {"double minus", "--5", "", std::nullopt},
         {"non-ASCII digit", "\xd9\xa3", "", std::nullopt},
-        {"largest 64-bit", "9223372036854775807", " 9223372036854775807", "9223372036854775807"},
+        {"largest 64-bit", "9223372036854775807", " 9223372036854775807", 9223372036854775807LL},
         {"largest with plus and zeros", "+009223372036854775807", " 9223372036854775807",
-         "9223372036854775807"},
+         9223372036854775807LL},
         {"one past the largest", "9223372036854775808", "", std::nullopt},
         {"far past the largest", "99999999999999999999999", "", std::nullopt},
         {"smallest 64-bit", "-9223372036854775808", "", std::nullopt},
@@ -56,7 +56,7 @@ TEST(Unread, PageTextReachesTheStatusTitleAndTheBadge) {
         LaunchedApp launched;
         // A badge from an earlier poll, so that clearing it shows.
         launched.platform.statusButton()->title = " 9";
-        launched.platform.app.dockBadge = "9";
+        launched.platform.app.dockBadge = 9;
 
         launched.platform.fireTimers();
         EXPECT_EQ(launched.commands(), (std::vector<std::string>{kUnreadCall}));
@@ -68,7 +68,7 @@ TEST(Unread, PageTextReachesTheStatusTitleAndTheBadge) {
         const auto commands = launched.commands();
         ASSERT_EQ(commands.size(), 3u);
         EXPECT_EQ(commands[1].rfind("status.setTitle(", 0), 0u);
-        EXPECT_EQ(commands[2].rfind("app.setDockBadgeLabel(", 0), 0u);
+        EXPECT_EQ(commands[2].rfind("app.setDockBadge(", 0), 0u);
     }
 }
 
@@ -87,8 +87,8 @@ TEST(Unread, EveryAnswerWritesBothEvenWhenUnchanged) {
     }
     EXPECT_EQ(launched.platform.recorder.startingWith("status.setTitle"),
               (std::vector<std::string>(2, "status.setTitle(\" 4\")")));
-    EXPECT_EQ(launched.platform.recorder.startingWith("app.setDockBadgeLabel"),
-              (std::vector<std::string>(2, "app.setDockBadgeLabel(\"4\")")));
+    EXPECT_EQ(launched.platform.recorder.startingWith("app.setDockBadge"),
+              (std::vector<std::string>(2, "app.setDockBadge(4)")));
 }
 
 TEST(Unread, LastAnswerToArriveWins) {
@@ -101,7 +101,7 @@ TEST(Unread, LastAnswerToArriveWins) {
     launched.web().completeNext("2");
     first.done("7");
     EXPECT_EQ(launched.platform.statusButton()->title, " 7");
-    EXPECT_EQ(launched.platform.app.dockBadge, "7");
+    EXPECT_EQ(launched.platform.app.dockBadge, 7);
 }
 
 TEST(Unread, AnswerAfterTheAppIsGoneStillSetsTheBadge) {
@@ -111,7 +111,7 @@ TEST(Unread, AnswerAfterTheAppIsGoneStillSetsTheBadge) {
     launched.app.reset();
     launched.platform.recorder.clear();
     pending.done("5");
-    EXPECT_EQ(launched.commands(), (std::vector<std::string>{"app.setDockBadgeLabel(\"5\")"}));
+    EXPECT_EQ(launched.commands(), (std::vector<std::string>{"app.setDockBadge(5)"}));
 }
 
 TEST(Unread, StatusItemWithoutButtonStillSetsTheBadge) {
@@ -124,7 +124,7 @@ TEST(Unread, StatusItemWithoutButtonStillSetsTheBadge) {
     app.readUnread();
     platform.web->completeNext("12");
     EXPECT_EQ(platform.recorder.commands(),
-              (std::vector<std::string>{kUnreadCall, "app.setDockBadgeLabel(\"12\")"}));
+              (std::vector<std::string>{kUnreadCall, "app.setDockBadge(12)"}));
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ using platform::Rect;
 
 struct StripsFixture {
     fake::FakePlatform platform;
-    fake::FakeWindow window{platform, Rect{0, 0, 1280, 820}, 0x800F};
+    fake::FakeWindow window{platform, Rect{0, 0, 1280, 820}, quovan::platform::WindowStyle::titled};
     TitleStrips strips{platform};
 
     StripsFixture() {

@@ -132,14 +132,14 @@ TEST_F(PageStateTest, WhichFailedLoadsShowTheNotice) {
 
 TEST_F(PageStateTest, OfflineTheNoticeCountsDownAndTheSameAddressIsTriedWithGrowingWaits) {
     status().title = " 4";
-    launched.platform.app.dockBadge = "4";
+    launched.platform.app.dockBadge = 4;
     EXPECT_TRUE(fail(kThread, LoadError::connectionRefused));
     // The status button cannot pass for "nothing unread": its title and badge clear, and it says
     // offline beside them.
     EXPECT_EQ(commands(), (std::vector<std::string>{
                               "status.setAvailability(false, \"offline\")",
                               "status.setTitle(\"\")",
-                              "app.setDockBadgeLabel(none)",
+                              "app.setDockBadge(none)",
                               "observeSystem(set)",
                               "scheduleTimer(2)",
                               offlineNotice("2"),
@@ -247,7 +247,7 @@ TEST_F(PageStateTest, WhileTheHubIsAwayThePollAsksNothingAndKeepsTheDisplaysClea
     status().title = " 9";  // as if something had written it meanwhile
     EXPECT_FALSE(poll());
     EXPECT_EQ(commands(),
-              (std::vector<std::string>{"status.setTitle(\"\")", "app.setDockBadgeLabel(none)"}));
+              (std::vector<std::string>{"status.setTitle(\"\")", "app.setDockBadge(none)"}));
     launched.app->didCommitNavigation();
     EXPECT_TRUE(poll());
 }

@@ -202,12 +202,12 @@ void GtkApp::setMenuItemState(const std::string& action, bool on) {
     }
 }
 
-void GtkApp::setDockBadgeLabel(const std::optional<std::string>& label) {
+void GtkApp::setDockBadge(std::optional<std::int64_t> count) {
     if (!launcher_) {
         launcher_ = std::make_unique<LauncherEntry>(
             g_application_get_dbus_connection(G_APPLICATION(app_.get())), kDesktopId);
     }
-    launcher_->update(launcherBadgeFor(label));
+    launcher_->update(launcherBadgeFor(count));
 }
 
 // GTK 3 draws the dark variant of the theme for the whole process (windows, header bar, panel,

@@ -40,7 +40,7 @@ class GtkApp final : public platform::Application {
     bool isActive() const override;
     void setMainMenu(const platform::Menu& menu) override;
     void setMenuItemState(const std::string& action, bool on) override;
-    void setDockBadgeLabel(const std::optional<std::string>& label) override;
+    void setDockBadge(std::optional<std::int64_t> count) override;
     void setPrefersDarkStyle(std::optional<bool> dark) override;
 
     GtkApplication* native() const { return app_.get(); }

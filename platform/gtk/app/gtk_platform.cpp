@@ -87,13 +87,13 @@ std::unique_ptr<platform::WebView> GtkPlatform::makeWebView(
 }
 
 std::unique_ptr<platform::Window> GtkPlatform::makeWindow(platform::Rect contentRect,
-                                                          unsigned styleMask) {
+                                                          platform::WindowStyleMask style) {
     if (!options_.iconThemePath.empty()) {
         gtk_icon_theme_append_search_path(gtk_icon_theme_get_default(),
                                           options_.iconThemePath.c_str());
     }
     auto window = std::make_unique<GtkWindowImpl>(
-        app_, contentRect, styleMask, userPath(g_get_user_state_dir(), "window-frames.ini"),
+        app_, contentRect, style, userPath(g_get_user_state_dir(), "window-frames.ini"),
         options_.panelWidth);
     timeline::mark("window made");
     return window;

@@ -41,7 +41,7 @@ class GtkPlatform final : public platform::Platform {
     std::unique_ptr<platform::WebView> makeWebView(
         platform::Rect frame, const platform::WebViewConfiguration& configuration) override;
     std::unique_ptr<platform::Window> makeWindow(platform::Rect contentRect,
-                                                 unsigned styleMask) override;
+                                                 platform::WindowStyleMask style) override;
     std::unique_ptr<platform::Button> makeButton(const std::string& title,
                                                  std::function<void()> action) override;
     std::unique_ptr<platform::TitlebarAccessory> makeTitlebarAccessory(

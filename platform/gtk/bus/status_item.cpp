@@ -113,7 +113,7 @@ bool GtkStatusButton::setImage(const std::string& symbolName,
 }
 
 // A tray draws the icon and then its label; nothing else to arrange.
-void GtkStatusButton::setImagePosition(int) {}
+void GtkStatusButton::setImagePosition(platform::ImagePosition) {}
 
 void GtkStatusButton::setAction(std::function<void()> action) {
     action_ = std::move(action);

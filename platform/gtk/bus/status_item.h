@@ -27,7 +27,7 @@ class GtkStatusButton final : public platform::StatusButton {
 
     bool setImage(const std::string& symbolName,
                   const std::string& accessibilityDescription) override;
-    void setImagePosition(int position) override;
+    void setImagePosition(platform::ImagePosition position) override;
     void setAction(std::function<void()> action) override;
     void setTitle(const std::string& title) override;
     void setAvailability(bool available, const std::string& note) override;

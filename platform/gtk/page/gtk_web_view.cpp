@@ -133,9 +133,9 @@ platform::Rect GtkWebViewImpl::bounds() const {
 }
 
 void GtkWebViewImpl::addSubview(platform::Overlay& overlay, platform::Rect frame,
-                                unsigned autoresizingMask) {
+                                platform::Autoresizing autoresizing) {
     overlay_ = &overlay;
-    overlayMask_ = autoresizingMask;
+    overlayResizing_ = autoresizing;
     overlay.setFrame(frame);
     overlay.didMoveToSuperview(true, window_);
 }
@@ -274,7 +274,9 @@ void GtkWebViewImpl::executeEditingCommand(const std::string& command) {
 void GtkWebViewImpl::onSizeAllocate(GtkWidget*, GdkRectangle* allocation, gpointer self) {
     auto* view = static_cast<GtkWebViewImpl*>(self);
     // Autoresizing 18 (width and height sizable): the overlay keeps covering the whole view.
-    if (view->overlay_ != nullptr && (view->overlayMask_ & 18) == 18) {
+    if (view->overlay_ != nullptr &&
+        view->overlayResizing_.has(platform::AutoresizingFlag::widthSizable) &&
+        view->overlayResizing_.has(platform::AutoresizingFlag::heightSizable)) {
         view->overlay_->setFrame({0, 0, double(allocation->width), double(allocation->height)});
     }
 }

@@ -44,7 +44,7 @@ class GtkWebViewImpl final : public platform::WebView {
     void setAllowsBackForwardNavigationGestures(bool allow) override;
     platform::Rect bounds() const override;
     void addSubview(platform::Overlay& overlay, platform::Rect frame,
-                    unsigned autoresizingMask) override;
+                    platform::Autoresizing autoresizing) override;
     void loadRequest(const platform::UrlRequest& request) override;
     void loadActionRequest(const platform::NavigationAction& action) override;
     void reload() override;
@@ -82,7 +82,7 @@ class GtkWebViewImpl final : public platform::WebView {
     std::unique_ptr<PageKeys> keys_;
     GtkWindowImpl* window_ = nullptr;
     platform::Overlay* overlay_ = nullptr;
-    unsigned overlayMask_ = 0;
+    platform::Autoresizing overlayResizing_;
     // Click counting for presses the overlay takes: GTK reports a double click as a second plain
     // press followed by a synthetic one, and the overlay must see each press once.
     guint32 lastPressTime_ = 0;

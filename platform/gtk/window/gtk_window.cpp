@@ -28,8 +28,9 @@ platform::Screen screenOf(GdkMonitor* monitor) {
         {double(workarea.x), double(workarea.y), double(workarea.width), double(workarea.height)}};
 }
 
-GtkWindowImpl::GtkWindowImpl(GtkApp& app, platform::Rect contentRect, unsigned styleMask,
-                             std::string stateFile, double panelWidth)
+GtkWindowImpl::GtkWindowImpl(GtkApp& app, platform::Rect contentRect,
+                             platform::WindowStyleMask style, std::string stateFile,
+                             double panelWidth)
     : app_(app),
       stateFile_(std::move(stateFile)),
       page_{contentRect.width, contentRect.height},
@@ -41,8 +42,8 @@ GtkWindowImpl::GtkWindowImpl(GtkApp& app, platform::Rect contentRect, unsigned s
     // The content size, below the header bar.
     gtk_window_set_default_size(mainWindow(), std::max(1, px(contentRect.width)),
                                 std::max(1, px(contentRect.height)));
-    gtk_window_set_resizable(mainWindow(), (styleMask & platform::kWindowResizable) != 0);
-    gtk_window_set_deletable(mainWindow(), (styleMask & platform::kWindowClosable) != 0);
+    gtk_window_set_resizable(mainWindow(), style.has(platform::WindowStyle::resizable));
+    gtk_window_set_deletable(mainWindow(), style.has(platform::WindowStyle::closable));
     gtk_window_set_icon_name(mainWindow(), kProgramName);
 
     header_ = gtk_header_bar_new();
@@ -168,7 +169,8 @@ WindowState GtkWindowImpl::state() const {
     return s;
 }
 
-void GtkWindowImpl::setCollectionBehavior(unsigned) {}
+// Workspaces and full screen are the window manager's own on Linux desktops.
+void GtkWindowImpl::setCollectionBehavior(platform::CollectionBehaviors) {}
 
 void GtkWindowImpl::addTitlebarAccessory(platform::TitlebarAccessory& accessory) {
     auto& box = dynamic_cast<GtkAccessoryImpl&>(accessory);

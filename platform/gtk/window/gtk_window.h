@@ -27,7 +27,7 @@ class LayerPanel;
 class GtkWindowImpl final : public platform::Window {
   public:
     // `panelWidth`: the narrow panel's, to know a saved frame that is the panel.
-    GtkWindowImpl(GtkApp& app, platform::Rect contentRect, unsigned styleMask,
+    GtkWindowImpl(GtkApp& app, platform::Rect contentRect, platform::WindowStyleMask style,
                   std::string stateFile, double panelWidth);
     ~GtkWindowImpl() override;
     GtkWindowImpl(const GtkWindowImpl&) = delete;
@@ -39,7 +39,7 @@ class GtkWindowImpl final : public platform::Window {
     void setReleasedWhenClosed(bool released) override;
     void center() override;
     void setFrameAutosaveName(const std::string& name) override;
-    void setCollectionBehavior(unsigned behavior) override;
+    void setCollectionBehavior(platform::CollectionBehaviors behavior) override;
     void addTitlebarAccessory(platform::TitlebarAccessory& accessory) override;
     void makeKeyAndOrderFront() override;
     void orderOut() override { hide(); }
@@ -49,6 +49,7 @@ class GtkWindowImpl final : public platform::Window {
     platform::Rect frame() const override;
     void setFrame(platform::Rect frame, bool display, bool animate) override;
     void setLevel(platform::WindowLevel level) override;
+    void setRole(platform::WindowRole role) override;
     std::optional<platform::Screen> screen() const override;
 
     void performWindowDrag(const platform::PressEvent& event) override;
@@ -154,15 +155,13 @@ class GtkWindowImpl final : public platform::Window {
     SourceId correctSoon_;
     ConfigureNotice configureNotice_;
 
-    // The full window as it was before the last frame asked for at the normal level; at the
-    // floating level (the narrow panel) the full window it expands to, which is what is saved.
-    std::optional<FullWindow> beforeFrame_;
+    // While the window is the narrow panel: the full window it expands to, which is what is saved.
     std::optional<FullWindow> beforePanel_;
 
     std::unique_ptr<LayerPanel> panel_;
     bool inPanel_ = false;
     platform::Rect panelFrame_;
-    platform::WindowLevel level_ = platform::WindowLevel::normal;
+    platform::WindowRole role_ = platform::WindowRole::full;
     std::optional<platform::Rect> requested_;
     SourceId applySoon_;
 

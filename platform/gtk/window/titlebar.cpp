@@ -27,7 +27,8 @@ std::string GtkButtonImpl::title() const {
 }
 
 // The recessed accessory style is the header bar's own flat button look.
-void GtkButtonImpl::setBezelStyle(int) {}
+// The header bar gives its buttons the desktop's own look.
+void GtkButtonImpl::setBezelStyle(platform::BezelStyle) {}
 
 void GtkButtonImpl::setToolTip(const std::string& toolTip) {
     gtk_widget_set_tooltip_text(widget(), linuxShortcutText(toolTip).c_str());
@@ -49,8 +50,8 @@ void GtkAccessoryImpl::addSubview(platform::Button& button) {
     gtk_box_pack_start(GTK_BOX(widget()), gtkButton.widget(), FALSE, FALSE, 0);
 }
 
-void GtkAccessoryImpl::setLayoutAttribute(int attribute) {
-    attribute_ = attribute;
+void GtkAccessoryImpl::setLayoutAttribute(platform::TitlebarEnd end) {
+    end_ = end;
 }
 
 }  // namespace quovan::gtk

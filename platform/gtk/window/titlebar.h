@@ -16,7 +16,7 @@ class GtkButtonImpl final : public platform::Button {
     GtkButtonImpl(const std::string& title, std::function<void()> action);
     void setTitle(const std::string& title) override;
     std::string title() const override;
-    void setBezelStyle(int style) override;
+    void setBezelStyle(platform::BezelStyle style) override;
     void setToolTip(const std::string& toolTip) override;
     void setFrame(platform::Rect frame) override;
     GtkWidget* widget() const { return GTK_WIDGET(button_.get()); }
@@ -32,14 +32,14 @@ class GtkAccessoryImpl final : public platform::TitlebarAccessory {
   public:
     explicit GtkAccessoryImpl(platform::Rect viewFrame);
     void addSubview(platform::Button& button) override;
-    void setLayoutAttribute(int attribute) override;
+    void setLayoutAttribute(platform::TitlebarEnd end) override;
     GtkWidget* widget() const { return GTK_WIDGET(box_.get()); }
     // Right or trailing: the end of the header bar; anything else its start.
-    bool atEnd() const { return attribute_ == 2 || attribute_ == 6; }
+    bool atEnd() const { return end_ == platform::TitlebarEnd::trailing; }
 
   private:
     GObjectPtr<GtkWidget> box_;
-    int attribute_ = 6;
+    platform::TitlebarEnd end_ = platform::TitlebarEnd::trailing;
 };
 
 }  // namespace quovan::gtk

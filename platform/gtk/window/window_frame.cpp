@@ -157,8 +157,6 @@ void GtkWindowImpl::correctPlacement() {
 }
 
 void GtkWindowImpl::setFrame(platform::Rect f, bool, bool) {
-    // What the window is now: the full window a collapse that follows at once leaves.
-    if (level_ == platform::WindowLevel::normal) beforeFrame_ = fullWindowOf(state());
     if (usesLayerPanel()) {
         requested_ = f;
         scheduleApply();
@@ -167,19 +165,23 @@ void GtkWindowImpl::setFrame(platform::Rect f, bool, bool) {
     applyFrame(f);
 }
 
+// On a layer-shell desktop the panel's surface keeps itself above (see setRole); elsewhere the
+// window manager keeps a floating window above the others.
 void GtkWindowImpl::setLevel(platform::WindowLevel level) {
-    // The floating level is the narrow panel: the window it expands to is the one to remember.
-    if (level == platform::WindowLevel::normal) {
-        beforePanel_.reset();
-    } else if (level_ == platform::WindowLevel::normal) {
-        beforePanel_ = beforeFrame_.value_or(fullWindowOf(state()));
-    }
-    level_ = level;
-    if (usesLayerPanel()) {
-        scheduleApply();
-        return;
-    }
+    if (usesLayerPanel()) return;
     gtk_window_set_keep_above(mainWindow(), level == platform::WindowLevel::floating);
+}
+
+// The core says when the window becomes the narrow panel, before the panel's frame: the full
+// window it expands to, as it is now, is the one to remember and to save.
+void GtkWindowImpl::setRole(platform::WindowRole role) {
+    if (role == platform::WindowRole::full) {
+        beforePanel_.reset();
+    } else if (role_ == platform::WindowRole::full) {
+        beforePanel_ = fullWindowOf(state());
+    }
+    role_ = role;
+    if (usesLayerPanel()) scheduleApply();
 }
 
 bool GtkWindowImpl::usesLayerPanel() const {
@@ -199,12 +201,12 @@ void GtkWindowImpl::scheduleApply() {
         this, nullptr));
 }
 
-// A floating window on a layer-shell desktop is the edge panel; a normal one the main window.
+// On a layer-shell desktop the panel is a layer surface of its own, the full window the main one.
 void GtkWindowImpl::applyPending() {
     if (!usesLayerPanel()) return;
     applySoon_.reset();
     const auto requested = std::exchange(requested_, std::nullopt);
-    if (level_ == platform::WindowLevel::floating) {
+    if (role_ == platform::WindowRole::panel) {
         enterPanel(requested.value_or(frame()));
         return;
     }
