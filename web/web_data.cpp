@@ -124,6 +124,65 @@ WebDataMoveResult copyThenRemove(const std::string& from, const std::string& to)
     return {WebDataMove::copied, {}};
 }
 
+// The old place is a link to the user's data elsewhere. Moved as it is, a relative link would
+// point nowhere from the new place: the new place gets a link to the same folder by its absolute
+// path instead, and the old link goes. A link that leads to no folder is nothing to move.
+WebDataMoveResult moveLink(const std::string& from, const std::string& to) {
+    struct stat target {};
+    if (::stat(from.c_str(), &target) != 0 || !S_ISDIR(target.st_mode)) return {};
+    const auto data = resolvedPath(from);
+    if (!data) return failed(from, failure("cannot read", from, errno));
+    if (const int error = makePrivateFolders(parentFolder(to)); error != 0) {
+        return failed(from, failure("cannot make", parentFolder(to), error));
+    }
+    if (::symlink(data->c_str(), to.c_str()) != 0) {
+        if (errno == EEXIST) return newExists(from, to);
+        return failed(from, failure("cannot write", to, errno));
+    }
+    syncFolder(parentFolder(to));
+    if (::unlink(from.c_str()) != 0) {
+        return {WebDataMove::linked, "quovan-hub: " + to + " now leads to the web data in " +
+                                         *data + ", but the old link " + from + " stays (" +
+                                         std::strerror(errno) + ")"};
+    }
+    return {WebDataMove::linked, {}};
+}
+
+// A folder this user can keep web data in (a link to one counts).
+bool usableFolder(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           ::access(path.c_str(), R_OK | W_OK | X_OK) == 0;
+}
+
+// A link that leads nowhere.
+bool dangling(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return false;
+    return ::stat(path.c_str(), &info) != 0;
+}
+
+// Earlier versions moved a link in the old place as it was: a relative one then leads nowhere
+// from the new place. Where it leads from the old place's folder, the link is pointed there again,
+// by the absolute path (a new link renamed over it). Answers whether it leads somewhere now.
+bool relink(const std::string& link, const std::string& oldFolder) {
+    const auto target = readLinkTarget(link);
+    if (!target || target->empty() || target->front() == '/') return false;
+    const std::string wanted = oldFolder + "/" + *target;
+    if (!usableFolder(wanted)) return false;
+    const auto data = resolvedPath(wanted);
+    if (!data) return false;
+    const std::string fresh = link + ".relink";
+    ::unlink(fresh.c_str());
+    if (::symlink(data->c_str(), fresh.c_str()) != 0) return false;
+    if (::rename(fresh.c_str(), link.c_str()) != 0) {
+        ::unlink(fresh.c_str());
+        return false;
+    }
+    syncFolder(parentFolder(link));
+    return true;
+}
+
 }  // namespace
 
 int keepPrivate(const std::string& folder) {
@@ -142,7 +201,12 @@ WebDataMoveResult moveWebData(const std::string& from, const std::string& to) {
         return failed(from, failure("cannot read", from, errno));
     }
     // Only a folder (or a link the user put there in its place) was ever the web data.
-    if (!S_ISDIR(old.st_mode) && !S_ISLNK(old.st_mode)) return {};
+    if (S_ISLNK(old.st_mode)) {
+        struct stat there {};
+        if (::lstat(to.c_str(), &there) == 0) return newExists(from, to);
+        return moveLink(from, to);
+    }
+    if (!S_ISDIR(old.st_mode)) return {};
     struct stat there {};
     if (::lstat(to.c_str(), &there) == 0) {
         return newExists(from, to);
@@ -165,22 +229,44 @@ WebDataMoveResult moveWebData(const std::string& from, const std::string& to) {
 
 WebDataPlace placeWebData(const WebDataFolders& folders) {
     WebDataPlace place;
-    if (folders.data.empty() || folders.cache.empty()) {
-        place.notes.emplace_back(
-            "quovan-hub: no folder for the web data outside the script folders; cookies and site "
-            "data are kept only while the app runs");
+    const auto inMemory = [&place](const std::string& why) {
+        place.where = WebDataPlace::Data::inMemory;
+        place.data.clear();
+        place.cache.clear();
+        place.notes.push_back("quovan-hub: " + why +
+                              "; cookies and site data are kept only while the app runs");
         return place;
+    };
+    if (folders.data.empty() || folders.cache.empty()) {
+        return inMemory("no folder for the web data outside the script folders");
     }
     const WebDataMoveResult moved = moveWebData(folders.oldData, folders.data);
     place.move = moved.outcome;
     if (!moved.message.empty()) place.notes.push_back(moved.message);
-    for (const std::string& folder : {folders.data, folders.cache}) {
+    std::string data = folders.data;
+    if (moved.outcome == WebDataMove::failed) {
+        // The new place stays unmade, so that the next start tries again; an empty folder there
+        // would sign the user out now and stop every later move.
+        if (!usableFolder(folders.oldData)) {
+            return inMemory("the web data in " + folders.oldData + " cannot be used either");
+        }
+        place.where = WebDataPlace::Data::atOldPlace;
+        data = folders.oldData;
+        place.notes.push_back("quovan-hub: this run keeps the web data in " + data +
+                              "; the next start tries the move again");
+    } else {
+        place.where = WebDataPlace::Data::atNewPlace;
+        if (dangling(folders.data) && !relink(folders.data, parentFolder(folders.oldData))) {
+            return inMemory(folders.data + " is a link that leads nowhere");
+        }
+    }
+    for (const std::string& folder : {data, folders.cache}) {
         if (const int error = keepPrivate(folder); error != 0) {
             place.notes.push_back("quovan-hub: could not keep " + folder +
                                   " to yourself: " + std::strerror(error));
         }
     }
-    place.data = folders.data;
+    place.data = data;
     place.cache = folders.cache;
     return place;
 }

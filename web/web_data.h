@@ -18,6 +18,7 @@ enum class WebDataMove {
     renamed,        // the folder now lies at the new place (same file system)
     copied,         // copied to the new place, then removed from the old
     copiedOldKept,  // copied to the new place; the old copy could not be removed entirely
+    linked,         // the old place was a link: a link to the same data now lies at the new place
     newExists,      // something is at the new place already: nothing moved, nothing replaced
     failed,         // could not be moved or copied: the old data stays where it was
 };
@@ -29,8 +30,11 @@ struct WebDataMoveResult {
 
 // Moves the folder `from` to `to`, never losing data: a rename when both lie on one file system;
 // otherwise a copy (every file synced) under a temporary name beside `to`, which takes its name
-// only when complete, and only then the old folder is removed. Nothing at `to` is ever replaced,
-// and a failure leaves `from` as it was. Missing parents of `to` are made (mode 0700).
+// only when complete, and only then the old folder is removed. A link at `from` (the user's data
+// kept elsewhere) is not moved as it is, which would break a relative link: a link to the same
+// data, by its absolute path, takes the new place, and then the old link goes; a dangling link is
+// nothing to move. Nothing at `to` is ever replaced, and a failure leaves `from` as it was and
+// `to` unmade. Missing parents of `to` are made (mode 0700).
 WebDataMoveResult moveWebData(const std::string& from, const std::string& to);
 
 // Keeps the folder for the user alone (mode 0700), as a browser keeps its profile: it holds the
@@ -41,14 +45,24 @@ int keepPrivate(const std::string& folder);
 
 // Where this run keeps the web data and caches, once what earlier versions left is dealt with.
 struct WebDataPlace {
-    std::string data;   // empty: the data stays in memory for this run only
+    enum class Data {
+        atNewPlace,  // the folder the app keeps its data in (moved there, or there already)
+        atOldPlace,  // the move failed: this run uses the earlier version's data where it is, and
+                     // the next start tries the move again
+        inMemory,    // no usable folder: cookies and site data last only while the app runs
+    };
+    Data where = Data::inMemory;
+    std::string data;   // empty: in memory
     std::string cache;  // likewise
     WebDataMove move = WebDataMove::nothingToMove;
     std::vector<std::string> notes;  // lines for standard error
+    friend bool operator==(const WebDataPlace&, const WebDataPlace&) = default;
 };
 
 // Moves the data of earlier versions to `folders.data` and keeps the data and cache folders to
-// the user alone. Only the instance that runs may call it, before WebKit opens any of the data.
+// the user alone. Never hands over a path that leads nowhere (a dangling link), and never an
+// empty new folder in place of data that a failed move left behind: the user stays signed in.
+// Only the instance that runs may call it, before WebKit opens any of the data.
 WebDataPlace placeWebData(const WebDataFolders& folders);
 
 }  // namespace quovan::web

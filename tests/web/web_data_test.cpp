@@ -7,7 +7,9 @@
 #include "base/app_folders.h"
 
 #include <stdlib.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -23,7 +25,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using web::moveWebData;
+using web::placeWebData;
 using web::WebDataMove;
+using Data = web::WebDataPlace::Data;
 
 struct Home {
     test::TempDir dir;
@@ -317,6 +321,166 @@ TEST(MoveWebData, CopiesToAnotherFileSystemThenRemovesTheOld) {
     writeOldData(home / "old/web");
     EXPECT_EQ(moveWebData(home / "old/web", to).outcome, WebDataMove::newExists);
     expectMovedData(home / "old/web");
+}
+
+// A place the copy runs out of room in, part-way: a tiny file system of its own where the test may
+// mount one (as root), else an entry of the old data that this (ordinary) user cannot read.
+struct FailingCopy {
+    fs::path newParent;  // the new place's parent, on another file system than the old data
+    bool mounted = false;
+    std::optional<fs::path> shm;
+
+    explicit FailingCopy(const Home& home, const fs::path& oldData) {
+        if (::geteuid() == 0) {
+            newParent = home / "small";
+            fs::create_directories(newParent);
+            mounted = ::mount("tmpfs", newParent.c_str(), "tmpfs", 0, "size=64k") == 0;
+            // More than the file system holds: the copy fails after its first files.
+            test::writeFile(oldData / "zz-large", std::string(1 << 20, 'x'));
+        } else {
+            shm = otherFileSystem(home.path);
+            if (shm) newParent = *shm;
+            test::writeFile(oldData / "zz-secret", "x");
+            fs::permissions(oldData / "zz-secret", fs::perms::none);
+        }
+    }
+    bool ready() const { return mounted || shm; }
+    void mend(const fs::path& oldData) {
+        fs::remove(oldData / "zz-large");
+        if (fs::exists(fs::symlink_status(oldData / "zz-secret"))) {
+            fs::permissions(oldData / "zz-secret", fs::perms::owner_read);
+        }
+    }
+    ~FailingCopy() {
+        if (mounted) ::umount2(newParent.c_str(), MNT_DETACH);
+        if (shm) fs::remove_all(*shm);
+    }
+};
+
+WebDataFolders foldersIn(const Home& home, const std::string& newData) {
+    WebDataFolders folders;
+    folders.data = newData;
+    folders.cache = home / "cache/quovan-hub";
+    folders.oldData = home / "share/quovan-hub/web";
+    return folders;
+}
+
+// The user stays signed in: whatever happens to the move, the cookies this run uses are the
+// ones the user had, and a failed move is tried again at the next start.
+TEST(PlaceWebData, KeepsTheSignInWhateverTheMoveMeets) {
+    struct Case {
+        const char* name;
+        // Lays out the home; answers the new place (empty: the usual one).
+        std::function<std::string(const Home&)> prepare;
+        Data where;
+        std::string data;               // relative to the home; "" when in memory
+        bool cookies;                   // the data this run uses holds the old cookies
+        std::string said;               // a piece of the notes; "" for none
+        bool ordinaryUserOnly = false;  // root reads and writes any folder
+    };
+    const std::string oldWeb = "share/quovan-hub/web";
+    const auto old = [&](const Home& home) {
+        writeOldData(home / oldWeb);
+        return std::string();
+    };
+    const Case cases[] = {
+        {"a first start", [](const Home&) { return std::string(); }, Data::atNewPlace,
+         "share/quovan-hub-web", false, ""},
+        {"the old data renamed", old, Data::atNewPlace, "share/quovan-hub-web", true, ""},
+        {"the new place unusable: the old data is used where it is",
+         [&](const Home& home) {
+             old(home);
+             test::writeFile(home / "share-file", "");
+             return home / "share-file/quovan-hub-web";
+         },
+         Data::atOldPlace, oldWeb, true, "the next start tries the move again"},
+        {"the old data unusable too: in memory",
+         [&](const Home& home) {
+             old(home);
+             test::writeFile(home / "share-file", "");
+             fs::permissions(home / oldWeb, fs::perms::owner_read | fs::perms::owner_exec);
+             return home / "share-file/quovan-hub-web";
+         },
+         Data::inMemory, "", false, "only while the app runs", true},
+        {"a relative link in the old place keeps leading to the data",
+         [&](const Home& home) {
+             writeOldData(home / "big/webdata");
+             fs::create_directories(home / "share/quovan-hub");
+             fs::create_symlink("../../big/webdata", home / oldWeb);
+             return std::string();
+         },
+         Data::atNewPlace, "share/quovan-hub-web", true, ""},
+        {"a relative link an earlier start moved as it was is mended",
+         [&](const Home& home) {
+             writeOldData(home / "big/webdata");
+             fs::create_directories(home / "share/quovan-hub");
+             fs::create_symlink("../../big/webdata", home / "share/quovan-hub-web");
+             return std::string();
+         },
+         Data::atNewPlace, "share/quovan-hub-web", true, ""},
+        {"a link at the new place that leads nowhere: in memory",
+         [&](const Home& home) {
+             fs::create_directories(home / "share");
+             fs::create_symlink("gone/webdata", home / "share/quovan-hub-web");
+             return std::string();
+         },
+         Data::inMemory, "", false, "leads nowhere"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.ordinaryUserOnly && ::geteuid() == 0) continue;
+        Home home;
+        std::string newPlace = c.prepare(home);
+        if (newPlace.empty()) newPlace = home / "share/quovan-hub-web";
+        const auto place = placeWebData(foldersIn(home, newPlace));
+        std::string notes;
+        for (const auto& note : place.notes) notes += note + "\n";
+        EXPECT_EQ(place.where, c.where) << notes;
+        EXPECT_EQ(place.data, c.data.empty() ? "" : home / c.data) << notes;
+        if (c.said.empty()) {
+            EXPECT_EQ(notes, "");
+        } else {
+            EXPECT_NE(notes.find(c.said), std::string::npos) << notes;
+        }
+        if (!place.data.empty()) {
+            // Never a path that leads nowhere, and the same cookies as before.
+            EXPECT_TRUE(fs::is_directory(place.data));
+            if (c.cookies) expectMovedData(place.data);
+            EXPECT_TRUE(fs::is_directory(place.cache));
+        }
+        if (c.where == Data::atOldPlace) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(newPlace))) << "left for the next start";
+        }
+        fs::permissions(home.path, fs::perms::owner_all, fs::perm_options::add);
+        if (fs::exists(home / oldWeb)) fs::permissions(home / oldWeb, fs::perms::owner_all);
+    }
+}
+
+TEST(PlaceWebData, ACopyThatFailsPartWayIsNeverUsedAndIsTriedAgain) {
+    Home home;
+    const fs::path oldData = home / "share/quovan-hub/web";
+    writeOldData(oldData);
+    FailingCopy failing(home, oldData);
+    if (!failing.ready()) GTEST_SKIP() << "no second file system here";
+    const std::string newPlace = (failing.newParent / "quovan-hub-web").string();
+    WebDataFolders folders = foldersIn(home, newPlace);
+
+    const auto first = placeWebData(folders);
+    EXPECT_EQ(first.move, WebDataMove::failed);
+    EXPECT_EQ(first.where, Data::atOldPlace);
+    EXPECT_EQ(first.data, oldData.string());
+    expectMovedData(oldData);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(newPlace))) << "no half-copied data";
+    EXPECT_FALSE(fs::exists(fs::symlink_status(newPlace + ".partial")));
+
+    // Whatever stood in the way is gone at the next start: the move happens then.
+    failing.mend(oldData);
+    const auto second = placeWebData(folders);
+    EXPECT_EQ(second.move, WebDataMove::copied);
+    EXPECT_EQ(second.where, Data::atNewPlace);
+    EXPECT_EQ(second.data, newPlace);
+    expectMovedData(newPlace);
+    EXPECT_FALSE(fs::exists(oldData));
 }
 
 }  // namespace
