@@ -5,7 +5,7 @@
 
 extern "C" {
 
-#define QUOVAN_DESKTOP_ABI 4
+#define QUOVAN_DESKTOP_ABI 5
 #define QUOVAN_DESKTOP_ENTRY "quovan_desktop_main"
 
 // A variable as the app was given it (value null: it was not set).
@@ -36,6 +36,10 @@ struct QuovanDesktopSettings {
     int givenVariableCount;
     // 1: started by the login entry (its argument first), so the window starts out of sight.
     int startedAtLogin;
+    // The cache folder of the app's processes, made already (null: none). WebKit mounts GLib's
+    // cache folder into the page's sandbox read-write; the module makes it this one in GLib
+    // itself, since the executable could not set XDG_CACHE_HOME where threads ran before it.
+    const char* libraryCache;
 };
 
 // What the module answers when no display can be opened; the executable says so on stderr.

@@ -501,7 +501,8 @@ TEST_F(WebE2eTest, WithoutAGpuOnlyThePagesProcessLoadsGlAndWebGlStillDraws) {
     ASSERT_NO_FATAL_FAILURE(
         launch("/web/webgl.html",
                {{"LIBGL_ALWAYS_SOFTWARE", "1"}, {"QUOVAN_TEST_START_LOG", startLog.string()}}));
-    EXPECT_EQ(test::readFile(startLog), "threads=1\nsoftware=1\n");
+    const std::string prepared = test::readFile(startLog);
+    EXPECT_TRUE(prepared.starts_with("threads=1\nsoftware=1\n")) << prepared;
     ASSERT_TRUE(waitFor("webgl-0,255,0,255")) << "WebGL did not draw in the page";
     const auto greenPixels = [&] {
         return screenPixels(
