@@ -87,11 +87,9 @@ std::vector<EnvironmentChange> changesFor(const EnvironmentFacts& facts) {
                                 "the libraries of the app's processes cache apart from every "
                                 "other program's, which the page's sandbox would see"));
     }
-    if (present(given.activationToken)) {
-        if (!present(given.startupId)) {
-            changes.push_back(setTo(kStartupId, *given.activationToken, ForPrograms::asChanged,
-                                    "GTK 3 reads only this one, as GDK is loaded"));
-        }
+    if (present(given.activationToken) && !present(given.startupId)) {
+        changes.push_back(setTo(kStartupId, *given.activationToken, ForPrograms::asChanged,
+                                "GTK 3 reads only this one, as GDK is loaded"));
     }
     if (given.activationToken) {
         changes.push_back(unset(kActivationToken, ForPrograms::asChanged,
@@ -140,6 +138,8 @@ EnvironmentPlan planDesktopEnvironment(const EnvironmentFacts& facts) {
         return plan;
     }
     // Somebody started a thread after all (a preloaded library): leave the variables alone.
+    // The spent token still stays away from programs the app opens, through their launch context.
+    if (facts.given.activationToken) plan.forPrograms.push_back({kActivationToken, std::nullopt});
     const std::string names = leftAlone(changes);
     if (names.empty()) return plan;
     plan.notice = "quovan-hub: ";
@@ -209,6 +209,8 @@ DesktopPreparation prepareDesktopEnvironment() {
     DesktopPreparation preparation;
     preparation.softwareRendering = facts.softwareRendering;
     preparation.changed = applied.changed;
+    preparation.changed.insert(preparation.changed.end(), plan.forPrograms.begin(),
+                               plan.forPrograms.end());
     preparation.libraryCache = plan.libraryCache;
     preparation.notice = plan.notice;
     for (const auto& [folder, error] : applied.unmade) {

@@ -71,11 +71,14 @@ struct EnvironmentPlan {
     std::string libraryCache;
     // A line for standard error when the environment is left as it was given; empty otherwise.
     std::string notice;
+    // What programs the app opens get of a variable the plan could not change (none: not set).
+    std::vector<GivenVariable> forPrograms;
 };
 
 // The changes for the facts. Only a process with one thread changes its environment: with more
 // (a preloaded library started one) it changes nothing, says so in `notice` naming each variable
-// left alone, and still makes the cache folder the module hands to WebKit.
+// left alone, and still makes the cache folder the module hands to WebKit; a launcher's token is
+// then kept from programs the app opens through `forPrograms`.
 //
 // Where pages are painted in software, the app's own process never draws with GL: the page arrives
 // as shared-memory images and GTK's widgets are drawn with cairo. Yet GDK on X11 makes a GLX
@@ -116,7 +119,8 @@ struct DesktopPreparation {
     // No usable GPU: WebKit paints the pages in software, and GL drivers stay out of the app's
     // own process.
     bool softwareRendering = false;
-    // Variables this process now holds with other values than it was given.
+    // What programs the app opens get in place of what this process holds (none: not set): the
+    // variables it changed, as given, and a spent token it could not take away.
     std::vector<GivenVariable> changed;
     // How many threads the process had while its environment was changed (0: unknown); the
     // changes are made only when it has one.

@@ -30,8 +30,8 @@ struct QuovanDesktopSettings {
     // environment variable itself, since other threads run by then. 1: no usable GPU, so pages
     // are painted in software and GL is kept out of this process.
     int softwareRendering;
-    // The variables the process now holds with other values than it was given: programs the app
-    // opens get them back as given.
+    // What programs the app opens get in place of what the process now holds: the variables it
+    // changed, as given, and a spent activation token it could not take away (value null).
     const struct QuovanGivenVariable* givenVariables;
     int givenVariableCount;
     // 1: started by the login entry (its argument first), so the window starts out of sight.

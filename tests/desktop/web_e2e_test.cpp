@@ -557,21 +557,25 @@ TEST_F(WebE2eTest, TheProgramOpenedForALinkGetsTheEnvironmentTheAppWasGiven) {
         std::string given;  // GDK_GL as the app is given it; empty: not set
         // A launcher's activation token and startup id (empty: not set): used once, by the app.
         std::string token, startupId;
+        std::string threadBefore = "0";  // a thread started before the environment step
     };
-    const Case cases[] = {{"GDK_GL not set", "", "", ""},
-                          {"GDK_GL set", "always", "", ""},
-                          {"a launcher's token and startup id", "", "used-token", "launcher-id"}};
+    const Case cases[] = {
+        {"GDK_GL not set", "", "", ""},
+        {"GDK_GL set", "always", "", ""},
+        {"a launcher's token and startup id", "", "used-token", "launcher-id"},
+        {"a token where a thread ran before the step", "", "used-token", "launcher-id", "1"}};
     int loads = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove(seen);
         // The system opens it: no open log.
-        ASSERT_NO_FATAL_FAILURE(
-            launch("/web/links.html?mode=out", {{"QUOVAN_TEST_OPEN_LOG", ""},
-                                                {"LIBGL_ALWAYS_SOFTWARE", "1"},
-                                                {"GDK_GL", c.given},
-                                                {"XDG_ACTIVATION_TOKEN", c.token},
-                                                {"DESKTOP_STARTUP_ID", c.startupId}}));
+        ASSERT_NO_FATAL_FAILURE(launch("/web/links.html?mode=out",
+                                       {{"QUOVAN_TEST_OPEN_LOG", ""},
+                                        {"LIBGL_ALWAYS_SOFTWARE", "1"},
+                                        {"GDK_GL", c.given},
+                                        {"XDG_ACTIVATION_TOKEN", c.token},
+                                        {"DESKTOP_STARTUP_ID", c.startupId},
+                                        {"QUOVAN_TEST_THREAD_BEFORE_START", c.threadBefore}}));
         ++loads;
         ASSERT_TRUE(waitUntil([&] { return hub_->eventCount("links-loaded-out") == loads; }));
         clickMiddle();

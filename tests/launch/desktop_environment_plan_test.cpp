@@ -41,6 +41,8 @@ struct Case {
     std::vector<std::string> changes;
     // Words the notice holds (none: no notice).
     std::vector<std::string> notice;
+    // What programs the app opens get of variables left as given.
+    std::vector<GivenVariable> forPrograms{};
 };
 
 EnvironmentFacts facts(int threads, bool software, std::string cache = kCache,
@@ -100,7 +102,13 @@ TEST(EnvironmentPlan, TheChangesForWhatTheProcessWasGiven) {
          facts(2, true, kCache, token("t1")),
          {cache},
          {"2 threads", "GDK_GL", "__EGL_VENDOR_LIBRARY_FILENAMES", "XDG_CACHE_HOME",
-          "DESKTOP_STARTUP_ID", "XDG_ACTIVATION_TOKEN", "still gets the app's own cache"}},
+          "DESKTOP_STARTUP_ID", "XDG_ACTIVATION_TOKEN", "still gets the app's own cache"},
+         {{"XDG_ACTIVATION_TOKEN", std::nullopt}}},
+        {"a thread ran before, and a launcher gave its id: GDK takes that away itself",
+         facts(2, false, "", token("t1", "x11-id")),
+         {},
+         {"2 threads", "XDG_ACTIVATION_TOKEN"},
+         {{"XDG_ACTIVATION_TOKEN", std::nullopt}}},
         {"threads not counted: as if more than one",
          facts(0, false),
          {cache},
@@ -120,6 +128,7 @@ TEST(EnvironmentPlan, TheChangesForWhatTheProcessWasGiven) {
             EXPECT_FALSE(change.reason.empty()) << line(change);
         }
         EXPECT_EQ(lines, c.changes);
+        EXPECT_EQ(plan.forPrograms, c.forPrograms);
         // The module gets the folder however many threads ran.
         EXPECT_EQ(plan.libraryCache, c.facts.libraryCache);
         EXPECT_EQ(plan.notice.empty(), c.notice.empty()) << plan.notice;
