@@ -62,6 +62,25 @@ quovan::WebDataFolders webDataFolders(const GivenVariables& given) {
                                   cacheHome ? cacheHome->c_str() : nullptr);
 }
 
+// WebKit mounts GLib's cache folder into the page's sandbox, read-write, and GLib reads
+// XDG_CACHE_HOME only once. The executable sets the variable only while the process runs alone,
+// so the folder is set in GLib itself as well, without the environment: g_set_user_dirs, which
+// GLib exports (since 2.60) for its test framework, replaces the value under GLib's own lock.
+void useCacheFolder(const char* folder) {
+    if (folder == nullptr) return;
+    using SetUserDirs = void (*)(const char* first, ...);
+    if (void* glib = ::dlopen("libglib-2.0.so.0", RTLD_NOW | RTLD_NOLOAD)) {
+        if (auto set = reinterpret_cast<SetUserDirs>(::dlsym(glib, "g_set_user_dirs"))) {
+            set("XDG_CACHE_HOME", folder, static_cast<const char*>(nullptr));
+        }
+        ::dlclose(glib);
+    }
+    if (g_strcmp0(g_get_user_cache_dir(), folder) != 0) {
+        g_printerr("quovan-hub: the page's sandbox gets %s, not the app's own cache folder %s\n",
+                   g_get_user_cache_dir(), folder);
+    }
+}
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int quovan_desktop_main(
@@ -96,6 +115,9 @@ extern "C" __attribute__((visibility("default"))) int quovan_desktop_main(
                                                     : std::nullopt);
     }
     options.givenVariables = givenVariables;
+
+    // Before anything starts one of WebKit's processes.
+    useCacheFolder(c->libraryCache);
 
     quovan::gtk::chooseDisplayBackend();
     // Read as GDK opens the display: the window class (X11) and app id (Wayland) come from it.

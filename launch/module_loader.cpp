@@ -39,9 +39,11 @@ int startDesktop(const Settings& settings, const TestHooks& hooks, int argc, cha
     timeline::mark("desktop face");
     // Before the module is loaded: its libraries start threads.
     const DesktopPreparation prepared = prepareDesktopEnvironment();
+    if (!prepared.notice.empty()) putLine(io.err, prepared.notice);
     if (!hooks.startLog.empty()) {
         std::ofstream(hooks.startLog) << "threads=" << prepared.threads << "\n"
-                                      << "software=" << prepared.softwareRendering << "\n";
+                                      << "software=" << prepared.softwareRendering << "\n"
+                                      << "cache=" << prepared.libraryCache << "\n";
     }
     void* module = nullptr;
     std::string lastError = "not found";
@@ -78,6 +80,7 @@ int startDesktop(const Settings& settings, const TestHooks& hooks, int argc, cha
     }
     c.givenVariables = given.data();
     c.givenVariableCount = static_cast<int>(given.size());
+    c.libraryCache = prepared.libraryCache.empty() ? nullptr : prepared.libraryCache.c_str();
     c.startedAtLogin = startedAtLogin(commandArguments(argc, argv)) ? 1 : 0;
     const int status = entry(&c, argc, argv);
     if (status == DESKTOP_NO_DISPLAY) {

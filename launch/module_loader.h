@@ -12,7 +12,8 @@ struct TestHooks {
     std::string openLog;
     bool mockCaptureDevices = false;  // camera and microphone are the engine's stand-ins
     // A file told how the process was prepared for the desktop face before the module was loaded:
-    // "threads=<n>" (the threads while the environment was changed) and "software=<0|1>".
+    // "threads=<n>" (the threads while the environment was changed), "software=<0|1>" and
+    // "cache=<folder>" (GLib's cache folder in the module; empty: none).
     std::string startLog;
 };
 

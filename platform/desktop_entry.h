@@ -5,7 +5,7 @@
 
 extern "C" {
 
-#define QUOVAN_DESKTOP_ABI 4
+#define QUOVAN_DESKTOP_ABI 5
 #define QUOVAN_DESKTOP_ENTRY "quovan_desktop_main"
 
 // A variable as the app was given it (value null: it was not set).
@@ -30,12 +30,16 @@ struct QuovanDesktopSettings {
     // environment variable itself, since other threads run by then. 1: no usable GPU, so pages
     // are painted in software and GL is kept out of this process.
     int softwareRendering;
-    // The variables the process now holds with other values than it was given: programs the app
-    // opens get them back as given.
+    // What programs the app opens get in place of what the process now holds: the variables it
+    // changed, as given, and a spent activation token it could not take away (value null).
     const struct QuovanGivenVariable* givenVariables;
     int givenVariableCount;
     // 1: started by the login entry (its argument first), so the window starts out of sight.
     int startedAtLogin;
+    // The cache folder of the app's processes, made already (null: none). WebKit mounts GLib's
+    // cache folder into the page's sandbox read-write; the module makes it this one in GLib
+    // itself, since the executable could not set XDG_CACHE_HOME where threads ran before it.
+    const char* libraryCache;
 };
 
 // What the module answers when no display can be opened; the executable says so on stderr.

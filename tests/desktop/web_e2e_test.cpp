@@ -501,7 +501,8 @@ TEST_F(WebE2eTest, WithoutAGpuOnlyThePagesProcessLoadsGlAndWebGlStillDraws) {
     ASSERT_NO_FATAL_FAILURE(
         launch("/web/webgl.html",
                {{"LIBGL_ALWAYS_SOFTWARE", "1"}, {"QUOVAN_TEST_START_LOG", startLog.string()}}));
-    EXPECT_EQ(test::readFile(startLog), "threads=1\nsoftware=1\n");
+    const std::string prepared = test::readFile(startLog);
+    EXPECT_TRUE(prepared.starts_with("threads=1\nsoftware=1\n")) << prepared;
     ASSERT_TRUE(waitFor("webgl-0,255,0,255")) << "WebGL did not draw in the page";
     const auto greenPixels = [&] {
         return screenPixels(
@@ -554,16 +555,27 @@ TEST_F(WebE2eTest, TheProgramOpenedForALinkGetsTheEnvironmentTheAppWasGiven) {
     struct Case {
         const char* what;
         std::string given;  // GDK_GL as the app is given it; empty: not set
+        // A launcher's activation token and startup id (empty: not set): used once, by the app.
+        std::string token, startupId;
+        std::string threadBefore = "0";  // a thread started before the environment step
     };
-    const Case cases[] = {{"GDK_GL not set", ""}, {"GDK_GL set", "always"}};
+    const Case cases[] = {
+        {"GDK_GL not set", "", "", ""},
+        {"GDK_GL set", "always", "", ""},
+        {"a launcher's token and startup id", "", "used-token", "launcher-id"},
+        {"a token where a thread ran before the step", "", "used-token", "launcher-id", "1"}};
     int loads = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove(seen);
         // The system opens it: no open log.
-        ASSERT_NO_FATAL_FAILURE(launch(
-            "/web/links.html?mode=out",
-            {{"QUOVAN_TEST_OPEN_LOG", ""}, {"LIBGL_ALWAYS_SOFTWARE", "1"}, {"GDK_GL", c.given}}));
+        ASSERT_NO_FATAL_FAILURE(launch("/web/links.html?mode=out",
+                                       {{"QUOVAN_TEST_OPEN_LOG", ""},
+                                        {"LIBGL_ALWAYS_SOFTWARE", "1"},
+                                        {"GDK_GL", c.given},
+                                        {"XDG_ACTIVATION_TOKEN", c.token},
+                                        {"DESKTOP_STARTUP_ID", c.startupId},
+                                        {"QUOVAN_TEST_THREAD_BEFORE_START", c.threadBefore}}));
         ++loads;
         ASSERT_TRUE(waitUntil([&] { return hub_->eventCount("links-loaded-out") == loads; }));
         clickMiddle();
@@ -576,6 +588,11 @@ TEST_F(WebE2eTest, TheProgramOpenedForALinkGetsTheEnvironmentTheAppWasGiven) {
         EXPECT_TRUE(has("LIBGL_ALWAYS_SOFTWARE=1"));
         EXPECT_FALSE(has("GDK_GL=disable"));
         EXPECT_TRUE(has("XDG_CACHE_HOME=" + (home_ / "cache").string()));
+        for (const char* used : {"XDG_ACTIVATION_TOKEN=", "DESKTOP_STARTUP_ID="}) {
+            EXPECT_TRUE(std::none_of(environment.begin(), environment.end(), [&](const auto& line) {
+                return line.rfind(used, 0) == 0;
+            })) << used;
+        }
         if (c.given.empty()) {
             EXPECT_TRUE(std::none_of(environment.begin(), environment.end(), [](const auto& line) {
                 return line.rfind("GDK_GL=", 0) == 0;

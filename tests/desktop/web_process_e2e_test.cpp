@@ -127,7 +127,9 @@ TEST_F(WebProcessTest, ThePageRunsConfinedAndSeesNothingOfTheHome) {
 }
 
 // What the page's sandbox holds of the home folder, as docs/architecture.md lists it: the mounts
-// whose place lies in the home, each with whether it may be written.
+// whose place lies in the home, each with whether it may be written. The same when a thread ran
+// before the executable prepared the environment (a preloaded library starts one), where it cannot
+// set XDG_CACHE_HOME and the module sets GLib's cache folder itself.
 TEST_F(WebProcessTest, TheSandboxHoldsOnlyTheListedFoldersOfTheHome) {
     // Another program's cache, and settings WebKit passes on to pages (read-only) when present.
     test::writeFile(home / "cache/other-app/secret", "not for pages\n");
@@ -140,35 +142,43 @@ TEST_F(WebProcessTest, TheSandboxHoldsOnlyTheListedFoldersOfTheHome) {
         {(home / "data/fonts").string(), "ro"},
     };
 
-    AppRun app(home, hub);
-    ASSERT_TRUE(waitForLoads(1)) << "the hub page never loaded";
-    std::set<pid_t> pages;
-    ASSERT_TRUE(
-        waitUntil([&] { return !(pages = webProcessesOf(app.process().pid())).empty(); }, 10s));
-    for (const pid_t page : pages) {
-        SCOPED_TRACE("web process " + std::to_string(page));
-        std::map<std::string, std::string> mounted;
-        std::ifstream info("/proc/" + std::to_string(page) + "/mountinfo");
-        for (std::string line; std::getline(info, line);) {
-            std::istringstream fields(line);
-            std::string id, parent, device, root, place, options;
-            fields >> id >> parent >> device >> root >> place >> options;
-            if (place.starts_with(home.string() + "/") || place == home.string()) {
-                mounted[place] = options.substr(0, 2);
+    for (const char* threadBefore : {"0", "1"}) {
+        SCOPED_TRACE(std::string("a thread before the step: ") + threadBefore);
+        AppRun app(home, hub, std::string("app-thread-") + threadBefore,
+                   {{"QUOVAN_TEST_THREAD_BEFORE_START", threadBefore}});
+        ASSERT_TRUE(waitForLoads(threadBefore[0] == '0' ? 1 : 2)) << "the hub page never loaded";
+        std::set<pid_t> pages;
+        ASSERT_TRUE(
+            waitUntil([&] { return !(pages = webProcessesOf(app.process().pid())).empty(); }, 10s));
+        for (const pid_t page : pages) {
+            SCOPED_TRACE("web process " + std::to_string(page));
+            std::map<std::string, std::string> mounted;
+            std::ifstream info("/proc/" + std::to_string(page) + "/mountinfo");
+            for (std::string line; std::getline(info, line);) {
+                std::istringstream fields(line);
+                std::string id, parent, device, root, place, options;
+                fields >> id >> parent >> device >> root >> place >> options;
+                if (place.starts_with(home.string() + "/") || place == home.string()) {
+                    mounted[place] = options.substr(0, 2);
+                }
             }
+            // Each one listed, with its access; the app's own cache folder among them (WebKit
+            // mounts the folders it names only when they exist as the process starts).
+            for (const auto& [place, access] : mounted) {
+                EXPECT_EQ(listed.count(place) ? listed.at(place) : "not listed", access) << place;
+            }
+            EXPECT_EQ(mounted.count((home / "cache/quovan-hub/libraries").string()), 1u);
+            EXPECT_EQ(mounted.count((home / "config/gtk-3.0").string()), 1u);
+            const fs::path root = "/proc/" + std::to_string(page) + "/root";
+            EXPECT_TRUE(fs::exists(root / "usr/lib"));
+            EXPECT_FALSE(fs::exists(root / (home / "cache/other-app/secret").relative_path()));
         }
-        // Each one listed, with its access; the app's own cache folder among them (WebKit mounts
-        // the folders it names only when they exist as the process starts).
-        for (const auto& [place, access] : mounted) {
-            EXPECT_EQ(listed.count(place) ? listed.at(place) : "not listed", access) << place;
-        }
-        EXPECT_EQ(mounted.count((home / "cache/quovan-hub/libraries").string()), 1u);
-        EXPECT_EQ(mounted.count((home / "config/gtk-3.0").string()), 1u);
-        const fs::path root = "/proc/" + std::to_string(page) + "/root";
-        EXPECT_TRUE(fs::exists(root / "usr/lib"));
-        EXPECT_FALSE(fs::exists(root / (home / "cache/other-app/secret").relative_path()));
+        EXPECT_EQ(app.quit(), 0);
+        // Said on stderr exactly where the environment was left as given.
+        const std::string err = test::readFile(app.output());
+        EXPECT_EQ(err.find("threads ran before") != std::string::npos, threadBefore[0] == '1')
+            << err;
     }
-    EXPECT_EQ(app.quit(), 0);
 }
 
 TEST_F(WebProcessTest, AKilledWebProcessBringsTheHubBackUntilItDiesThreeTimesInAMinute) {
