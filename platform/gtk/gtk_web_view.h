@@ -65,6 +65,9 @@ class GtkWebViewImpl final : public platform::WebView {
     void executeEditingCommand(const std::string& command);
 
   private:
+    static void onProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                    gpointer self);
+    static void onResponsiveness(WebKitWebView* view, GParamSpec*, gpointer self);
     static gboolean onButtonPress(GtkWidget* widget, GdkEventButton* event, gpointer self);
     static gboolean onKeyPress(GtkWidget* widget, GdkEventKey* event, gpointer self);
     void startSpellChecking();
@@ -89,6 +92,9 @@ class GtkWebViewImpl final : public platform::WebView {
     double lastPressX_ = 0;
     double lastPressY_ = 0;
     int clickCount_ = 0;
+    // The page's process, in one order for the key route and the core (onProcessTerminated).
+    SignalConnection processEnded_;
+    SignalConnection responsive_;
     SignalConnection pressed_;
     SignalConnection allocated_;
     // Spell checking waits for the user's first key or press in the page (startSpellChecking).
