@@ -295,20 +295,38 @@ TEST_F(WebProcessTest, APageThatLoopsForeverHoldsNeitherCollapseNorQuit) {
     EXPECT_EQ(hub.eventCount("hang-end"), 0);
 }
 
-// The page keeps Ctrl+R for itself, but is busy for 15 seconds when it is pressed: found not
-// responding, it no longer holds the key, and Reload reaches the page.
-TEST_F(WebProcessTest, ReloadIsNotHeldByAPageThatDoesNotRespond) {
+// The page keeps Ctrl+R for itself, but its script is busy when Ctrl+R is pressed: for 15 seconds,
+// or for ever. Found not responding, the page no longer holds the key, and Reload ends its process
+// rather than asking it to reload, so the page comes back whether or not it would ever wake. The
+// page stops right after answering the unread poll, so only WebKit's finding that it does not
+// respond (not a question of the poll left unanswered) tells the app before the key's shortcut.
+class ReloadOfABusyPageTest : public WebProcessTest,
+                              public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ReloadOfABusyPageTest, ReloadIsNotHeldByAPageThatDoesNotRespond) {
     AppRun app(home, hub, "app",
-               {{"QUOVAN_TEST_HUB", hub.url() + "web/hang-on-click.html?hang=15000&trap=1"}});
+               {{"QUOVAN_TEST_HUB", hub.url() + "web/hang-on-click.html?hang=" + GetParam() +
+                                        "&trap=1&after=question"}});
     ASSERT_TRUE(waitUntil([&] { return hub.eventCount("hang-loaded") == 1; }, 30s));
     const std::string window = windowWithThePageFocused();
     ASSERT_FALSE(window.empty());
-    ASSERT_TRUE(waitUntil([&] { return hub.eventCount("hang-start") == 1; }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return hub.eventCount("hang-start") == 1; }, 20s));
     press(window, "ctrl+r");
-    EXPECT_TRUE(waitUntil([&] { return hub.requests("/web/hang-on-click.html").size() == 2; }, 40s))
+    EXPECT_TRUE(waitUntil([&] { return hub.eventCount("hang-loaded") == 2; }, 40s))
         << "not reloaded";
+    // The busy page never saw the key nor left its loop: its process ended under it.
+    EXPECT_EQ(hub.eventCount("hang-keydown:ctrl+r"), 0);
+    EXPECT_EQ(hub.eventCount("hang-end"), 0);
+    EXPECT_EQ(hub.requests("/web/hang-on-click.html").size(), 2u);
     EXPECT_EQ(app.quit(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Busy, ReloadOfABusyPageTest, ::testing::Values("15000", "forever"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param == std::string("forever")
+                                                    ? "Forever"
+                                                    : "FifteenSeconds");
+                         });
 
 // Which of the app's processes die the moment they appear.
 enum class Victim {

@@ -79,10 +79,12 @@ GtkWebViewImpl::GtkWebViewImpl(const platform::WebViewConfiguration& configurati
     view_ = GObjectPtr<WebKitWebView>::sink(WEBKIT_WEB_VIEW(
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager",
                      contentManager_.get(), "settings", settings.get(), nullptr)));
-    // First, so that it hears of the page's process ending before the core, which may load the
-    // hub again at once.
     keys_ = std::make_unique<PageKeys>(view_.get());
     signals_ = std::make_unique<WebSignals>(view_.get(), context_.get(), configuration);
+    processEnded_ = SignalConnection(view_.get(), "web-process-terminated",
+                                     G_CALLBACK(onProcessTerminated), this);
+    responsive_ = SignalConnection(view_.get(), "notify::is-web-process-responsive",
+                                   G_CALLBACK(onResponsiveness), this);
     // A stack rather than a layer over the page: the notice takes the focus from a page that may
     // hang, so the window's shortcuts reach the app, and the page's process paints nothing under
     // it. No transition: the notice is there at once.
@@ -103,6 +105,8 @@ GtkWebViewImpl::GtkWebViewImpl(const platform::WebViewConfiguration& configurati
 
 GtkWebViewImpl::~GtkWebViewImpl() {
     if (window_ != nullptr) window_->forgetContent(this);
+    processEnded_.disconnect();
+    responsive_.disconnect();
     pressed_.disconnect();
     allocated_.disconnect();
     firstKey_.disconnect();
@@ -269,6 +273,27 @@ void GtkWebViewImpl::terminateWebProcess() {
 
 void GtkWebViewImpl::executeEditingCommand(const std::string& command) {
     webkit_web_view_execute_editing_command(native(), command.c_str());
+}
+
+// What happens to the page's process reaches the key route, the core and the held keys in this
+// order. The route first, so that no key waits on a page that cannot answer it (and a load the
+// core starts at once finds the old process gone); then the core, which decides what the state
+// means; and only then the shortcuts of the keys the page held, so that they act on the core's
+// new state: Reload on a page found hung ends its process rather than asking it to reload.
+void GtkWebViewImpl::onProcessTerminated(WebKitWebView* native,
+                                         WebKitWebProcessTerminationReason reason, gpointer self) {
+    auto* view = static_cast<GtkWebViewImpl*>(self);
+    const DueKeys due = view->keys_->processEnded();
+    view->signals_->processTerminated(reason);
+    performShortcuts(native, due);
+}
+
+void GtkWebViewImpl::onResponsiveness(WebKitWebView* native, GParamSpec*, gpointer self) {
+    auto* view = static_cast<GtkWebViewImpl*>(self);
+    const bool responsive = webkit_web_view_get_is_web_process_responsive(native) != FALSE;
+    const DueKeys due = responsive ? DueKeys() : view->keys_->notResponding();
+    view->signals_->responsivenessChanged(responsive);
+    performShortcuts(native, due);
 }
 
 void GtkWebViewImpl::onSizeAllocate(GtkWidget*, GdkRectangle* allocation, gpointer self) {

@@ -65,6 +65,9 @@ class GtkWebViewImpl final : public platform::WebView {
     void executeEditingCommand(const std::string& command);
 
   private:
+    static void onProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                    gpointer self);
+    static void onResponsiveness(WebKitWebView* view, GParamSpec*, gpointer self);
     static gboolean onButtonPress(GtkWidget* widget, GdkEventButton* event, gpointer self);
     static gboolean onKeyPress(GtkWidget* widget, GdkEventKey* event, gpointer self);
     void startSpellChecking();
@@ -78,7 +81,7 @@ class GtkWebViewImpl final : public platform::WebView {
     std::unique_ptr<WebSignals> signals_;
     GObjectPtr<GtkWidget> stack_;
     PageNoticeView notice_;
-    // What the windows' key handling needs to know of the page (gtk_key_order).
+    // What the windows' key handling needs to know of the page (window/page_keys).
     std::unique_ptr<PageKeys> keys_;
     GtkWindowImpl* window_ = nullptr;
     platform::Overlay* overlay_ = nullptr;
@@ -89,6 +92,9 @@ class GtkWebViewImpl final : public platform::WebView {
     double lastPressX_ = 0;
     double lastPressY_ = 0;
     int clickCount_ = 0;
+    // The page's process, in one order for the key route and the core (onProcessTerminated).
+    SignalConnection processEnded_;
+    SignalConnection responsive_;
     SignalConnection pressed_;
     SignalConnection allocated_;
     // Spell checking waits for the user's first key or press in the page (startSpellChecking).

@@ -88,11 +88,7 @@ WebSignals::WebSignals(WebKitWebView* view, WebKitWebContext* context,
       }) {
     connections_.emplace_back(view, "decide-policy", G_CALLBACK(onDecidePolicy), this);
     connections_.emplace_back(view, "load-changed", G_CALLBACK(onLoadChanged), this);
-    connections_.emplace_back(view, "web-process-terminated", G_CALLBACK(onProcessTerminated),
-                              this);
     connections_.emplace_back(view, "load-failed", G_CALLBACK(onLoadFailed), this);
-    connections_.emplace_back(view, "notify::is-web-process-responsive",
-                              G_CALLBACK(onResponsiveness), this);
     connections_.emplace_back(view, "create", G_CALLBACK(onCreate), this);
     connections_.emplace_back(view, "script-dialog", G_CALLBACK(onScriptDialog), this);
     connections_.emplace_back(view, "run-file-chooser", G_CALLBACK(onFileChooser), this);
@@ -178,18 +174,16 @@ void WebSignals::onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpoin
 
 // The ends the app did not ask for; one it asked for (WEBKIT_WEB_PROCESS_TERMINATED_BY_API) is
 // its own doing and never reported.
-void WebSignals::onProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
-                                     gpointer self) {
-    auto* signals = static_cast<WebSignals*>(self);
-    signals->pageGone_ = true;
-    if (signals->navigation_ == nullptr) return;
+void WebSignals::processTerminated(WebKitWebProcessTerminationReason reason) {
+    pageGone_ = true;
+    if (navigation_ == nullptr) return;
     switch (reason) {
         case WEBKIT_WEB_PROCESS_CRASHED:
-            signals->navigation_->webContentProcessDidTerminate(
+            navigation_->webContentProcessDidTerminate(
                 platform::WebContentProcessTermination::crashed);
             break;
         case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
-            signals->navigation_->webContentProcessDidTerminate(
+            navigation_->webContentProcessDidTerminate(
                 platform::WebContentProcessTermination::exceededMemoryLimit);
             break;
         default:
@@ -209,11 +203,8 @@ gboolean WebSignals::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* failin
     return signals->navigation_->didFailNavigation(failure) ? TRUE : FALSE;
 }
 
-void WebSignals::onResponsiveness(WebKitWebView* view, GParamSpec*, gpointer self) {
-    auto* signals = static_cast<WebSignals*>(self);
-    if (signals->navigation_ == nullptr) return;
-    signals->navigation_->webContentProcessResponsivenessChanged(
-        webkit_web_view_get_is_web_process_responsive(view) != FALSE);
+void WebSignals::responsivenessChanged(bool responsive) {
+    if (navigation_ != nullptr) navigation_->webContentProcessResponsivenessChanged(responsive);
 }
 
 // Never a second view: the delegate may load the request in the one there is.

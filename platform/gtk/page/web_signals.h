@@ -3,6 +3,8 @@
 // permissions, notifications, the web process's end and page messages into the plain values and
 // calls of the core's delegates. Page messages come through the web-process extension (webext/),
 // which knows their sender; the content manager is left without message handlers of WebKit's own.
+// The process's end and responsiveness come through the web view (gtk_web_view.cpp), which orders
+// them with the keys the page holds.
 
 #include <webkit2/webkit2.h>
 
@@ -36,16 +38,17 @@ class WebSignals {
     void setUIDelegate(platform::UIDelegate* delegate) { ui_ = delegate; }
     // The page's process ended and no load has started since.
     bool pageGone() const { return pageGone_; }
+    // What WebKit says of the page's process, passed on by the web view, which orders them with
+    // the keys the page holds.
+    void processTerminated(WebKitWebProcessTerminationReason reason);
+    void responsivenessChanged(bool responsive);
 
   private:
     static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self);
     static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
-    static void onProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
-                                    gpointer self);
     static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* failingUri, GError* error,
                                  gpointer self);
-    static void onResponsiveness(WebKitWebView* view, GParamSpec*, gpointer self);
     static GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer self);
     static void onInitializeExtensions(WebKitWebContext* context, gpointer self);
     static gboolean onUserMessage(WebKitWebView*, WebKitUserMessage* message, gpointer self);

@@ -1,7 +1,7 @@
 #include "platform/gtk/window/page_keys.h"
 
-#include <cstdint>
 #include <deque>
+#include <utility>
 #include <vector>
 
 namespace quovan::gtk {
@@ -16,23 +16,21 @@ constexpr const char* kAttached = "quovan-page-keys";
 // every key event WebKit sent before the probe.
 constexpr const char* kProbe = "quovan-key-probe";
 
-// A key taken long ago and still counted as unanswered can only be a miscount (WebKit finds a
-// page not responding 3 seconds after a key it does not answer): it never runs a shortcut.
-constexpr gint64 kStaleMicroseconds = 15 * G_USEC_PER_SEC;
-
-struct EventFree {
-    void operator()(GdkEvent* event) const { gdk_event_free(event); }
-};
-using EventCopy = std::unique_ptr<GdkEvent, EventFree>;
-
-EventCopy copyOf(const GdkEventKey& event) {
-    return EventCopy(gdk_event_copy(reinterpret_cast<const GdkEvent*>(&event)));
+KeyEventCopy copyOf(const GdkEventKey& event) {
+    return KeyEventCopy(gdk_event_copy(reinterpret_cast<const GdkEvent*>(&event)));
 }
 
-// WebKit feeds back a copy of the event the view was given.
-bool sameEvent(const GdkEventKey& a, const GdkEventKey& b) {
-    return a.type == b.type && a.time == b.time && a.keyval == b.keyval && a.state == b.state &&
-           a.hardware_keycode == b.hardware_keycode && a.group == b.group;
+KeyStroke strokeOf(const GdkEventKey& event) {
+    return {event.type == GDK_KEY_PRESS ? KeyStroke::Kind::press : KeyStroke::Kind::release,
+            event.time,
+            event.keyval,
+            event.state,
+            event.hardware_keycode,
+            event.group};
+}
+
+Moment monotonicNow() {
+    return Moment(g_get_monotonic_time());
 }
 
 WebKitWebView* focusedWebView(GtkWindow* window) {
@@ -46,34 +44,47 @@ WebKitWebView* focusedWebView(GtkWindow* window) {
 }  // namespace
 
 struct PageKeys::State {
-    struct Key {
-        std::uint64_t id;
-        EventCopy event;
-        gint64 sentAt;
-        bool performed = false;
-    };
     PageKeys* owner;  // null once the PageKeys is gone
-    // In the order the view took them, which is the order WebKit sends them in.
-    std::deque<Key> keys;
-    std::uint64_t lastId = 0;
-    std::uint64_t probed = 0;  // the key whose probe is on its way
+    KeyRoute route;
+    // The events the route holds, by its numbers: a shortcut needs the event itself.
+    std::deque<std::pair<KeyId, KeyEventCopy>> events;
+
+    // The events of `keys`; then those the route no longer holds are let go (it forgets the oldest
+    // first).
+    DueKeys settle(const std::vector<KeyId>& keys) {
+        DueKeys due;
+        for (const KeyId key : keys) {
+            for (const auto& [id, event] : events) {
+                if (id == key) due.push_back(copyOf(event->key));
+            }
+        }
+        while (!events.empty() && !route.holds(events.front().first)) events.pop_front();
+        return due;
+    }
 };
 
 namespace {
 
 struct Probe {
     std::shared_ptr<void> state;  // keeps the state alive until the answer
-    std::uint64_t id;
+    KeyId key;
 };
 
 }  // namespace
 
+void performShortcuts(WebKitWebView* view, const DueKeys& keys) {
+    // Nothing of the caller is used past here: a shortcut may take the view's PageKeys with it.
+    GObjectPtr<WebKitWebView> held = GObjectPtr<WebKitWebView>::retain(view);
+    for (const auto& event : keys) {
+        GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(held.get()));
+        if (GTK_IS_WINDOW(top)) gtk_window_activate_key(GTK_WINDOW(top), &event->key);
+    }
+}
+
 PageKeys::PageKeys(WebKitWebView* view)
     : view_(view),
-      state_(std::make_shared<State>(State{this, {}, 0, 0})),
-      loadChanged_(view, "load-changed", G_CALLBACK(onLoadChanged), this),
-      terminated_(view, "web-process-terminated", G_CALLBACK(onTerminated), this),
-      responsive_(view, "notify::is-web-process-responsive", G_CALLBACK(onResponsive), this) {
+      state_(std::make_shared<State>(State{this, {}, {}})),
+      loadChanged_(view, "load-changed", G_CALLBACK(onLoadChanged), this) {
     g_object_set_data(G_OBJECT(view), kAttached, this);
 }
 
@@ -86,39 +97,36 @@ PageKeys* PageKeys::of(WebKitWebView* view) {
     return static_cast<PageKeys*>(g_object_get_data(G_OBJECT(view), kAttached));
 }
 
-bool PageKeys::answering() const {
-    return running_ && webkit_web_view_get_is_web_process_responsive(view_);
-}
-
-// A page without a process drops what it is sent, and gives nothing back.
-void PageKeys::sent(const GdkEventKey& event) {
-    if (!running_) return;
-    state_->keys.push_back({++state_->lastId, copyOf(event), g_get_monotonic_time()});
-    probeOldest();
-}
-
-std::optional<PageKeys::Returned> PageKeys::takeReturned(const GdkEventKey& event) {
-    auto& keys = state_->keys;
-    for (auto it = keys.begin(); it != keys.end(); ++it) {
-        if (!sameEvent(it->event->key, event)) continue;
-        const Returned back{it->performed};
-        keys.erase(keys.begin(), it + 1);
-        probeOldest();
-        return back;
+KeyWay PageKeys::arrive(const GdkEventKey& event) {
+    const KeyWay way =
+        state_->route.arrive(strokeOf(event), webkit_web_view_get_is_web_process_responsive(view_));
+    if (way == KeyWay::returned || way == KeyWay::returnedPerformed) {
+        state_->settle({});
+        probe();
     }
-    return std::nullopt;
+    return way;
 }
 
-// One probe at a time, for the oldest key not answered: the events before it are answered, so
-// WebKit, which sends the next key event only once the page has answered the one before, has sent
-// it, and the probe travels behind it. (A probe sent at once could overtake a key WebKit still
-// holds back.)
-void PageKeys::probeOldest() {
-    // A message to a page without a process would start a blank one.
-    if (!running_ || state_->keys.empty() || state_->probed == state_->keys.front().id) return;
-    state_->probed = state_->keys.front().id;
-    webkit_web_view_send_message_to_page(view_, webkit_user_message_new(kProbe, nullptr), nullptr,
-                                         onProbeAnswered, new Probe{state_, state_->probed});
+void PageKeys::sent(const GdkEventKey& event) {
+    if (const auto key = state_->route.sent(strokeOf(event), monotonicNow())) {
+        state_->events.emplace_back(*key, copyOf(event));
+        probe();
+    }
+}
+
+DueKeys PageKeys::notResponding() {
+    return state_->settle(state_->route.notResponding(monotonicNow()));
+}
+
+DueKeys PageKeys::processEnded() {
+    return state_->settle(state_->route.processEnded(monotonicNow()));
+}
+
+void PageKeys::probe() {
+    if (const auto key = state_->route.takeProbe()) {
+        webkit_web_view_send_message_to_page(view_, webkit_user_message_new(kProbe, nullptr),
+                                             nullptr, onProbeAnswered, new Probe{state_, *key});
+    }
 }
 
 void PageKeys::onProbeAnswered(GObject* source, GAsyncResult* result, gpointer data) {
@@ -129,58 +137,20 @@ void PageKeys::onProbeAnswered(GObject* source, GAsyncResult* result, gpointer d
     if (reply != nullptr) g_object_unref(reply);
     auto* state = static_cast<State*>(probe->state.get());
     if (state->owner == nullptr) return;
-    if (state->probed == probe->id) state->probed = 0;
     // Cancelled: the page went away (its process ended, or another took its place) before it
     // answered. Nothing more is sent to it; the next key probes the next page.
     if (reply == nullptr && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
-        state->owner->performUnanswered(probe->id, true);
+        const DueKeys due = state->settle(state->route.probeCancelled(probe->key, monotonicNow()));
+        performShortcuts(WEBKIT_WEB_VIEW(source), due);
         return;
     }
-    auto& keys = state->keys;
-    while (!keys.empty() && keys.front().id <= probe->id) keys.pop_front();
-    state->owner->probeOldest();
+    state->route.probeAnswered(probe->key);
+    state->settle({});
+    state->owner->probe();
 }
 
 void PageKeys::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-    if (event == WEBKIT_LOAD_STARTED) static_cast<PageKeys*>(self)->running_ = true;
-}
-
-// WebKit drops the keys it still held for the process: those it had not answered get their
-// shortcut now.
-void PageKeys::onTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self) {
-    auto* keys = static_cast<PageKeys*>(self);
-    keys->running_ = false;
-    keys->performUnanswered(UINT64_MAX, true);
-}
-
-void PageKeys::onResponsive(GObject*, GParamSpec*, gpointer self) {
-    auto* keys = static_cast<PageKeys*>(self);
-    if (!webkit_web_view_get_is_web_process_responsive(keys->view_)) {
-        keys->performUnanswered(UINT64_MAX, false);
-    }
-}
-
-void PageKeys::performUnanswered(std::uint64_t last, bool forget) {
-    std::vector<EventCopy> due;
-    const gint64 now = g_get_monotonic_time();
-    auto& keys = state_->keys;
-    for (auto& key : keys) {
-        if (key.id > last) break;
-        if (key.performed || key.event->type != GDK_KEY_PRESS) continue;
-        key.performed = true;
-        if (now - key.sentAt < kStaleMicroseconds) due.push_back(copyOf(key.event->key));
-    }
-    if (forget) {
-        while (!keys.empty() && keys.front().id <= last) keys.pop_front();
-        if (keys.empty()) state_->probed = 0;
-    }
-    // A shortcut may move the view to another window (Collapse) or end its process (Reload):
-    // nothing of this object is used past here.
-    GObjectPtr<WebKitWebView> view = GObjectPtr<WebKitWebView>::retain(view_);
-    for (const auto& event : due) {
-        GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view.get()));
-        if (GTK_IS_WINDOW(top)) gtk_window_activate_key(GTK_WINDOW(top), &event->key);
-    }
+    if (event == WEBKIT_LOAD_STARTED) static_cast<PageKeys*>(self)->state_->route.loadStarted();
 }
 
 // Connected handlers run before GtkWindow's own, which would try the accelerators first.
@@ -193,18 +163,18 @@ gboolean PageFirstKeys::onKeyPress(GtkWidget* widget, GdkEventKey* event, gpoint
     WebKitWebView* view = focusedWebView(window);
     if (view == nullptr) return GDK_EVENT_PROPAGATE;  // GTK's own order
     PageKeys* keys = PageKeys::of(view);
-    if (keys != nullptr) {
-        if (const auto back = keys->takeReturned(*event)) {
+    switch (const KeyWay way = keys != nullptr ? keys->arrive(*event) : KeyWay::pageFirst) {
+        case KeyWay::returned:
+        case KeyWay::returnedPerformed:
             // Left unhandled by the page. The view declines it now (which readies it for the
             // next key), and it is a shortcut, unless it ran as one while the page did not
             // answer.
             gtk_window_propagate_key_event(window, event);
-            if (!back->performed && !gtk_window_activate_key(window, event)) {
+            if (way == KeyWay::returned && !gtk_window_activate_key(window, event)) {
                 gtk_bindings_activate_event(G_OBJECT(window), event);
             }
             return GDK_EVENT_STOP;
-        }
-        if (!keys->answering()) {
+        case KeyWay::shortcutsFirst:
             // The page cannot answer now: the shortcuts first, then the page, as GTK orders it.
             if (gtk_window_activate_key(window, event)) return GDK_EVENT_STOP;
             if (gtk_window_propagate_key_event(window, event)) {
@@ -213,7 +183,8 @@ gboolean PageFirstKeys::onKeyPress(GtkWidget* widget, GdkEventKey* event, gpoint
                 gtk_bindings_activate_event(G_OBJECT(window), event);
             }
             return GDK_EVENT_STOP;
-        }
+        case KeyWay::pageFirst:
+            break;
     }
     // A fresh key: the web view takes it and hands it to the page. WebKit sends a key the page
     // left unhandled through GTK once more, and then the view declines it: only now is it a
@@ -237,7 +208,8 @@ gboolean PageFirstKeys::onKeyRelease(GtkWidget* widget, GdkEventKey* event, gpoi
     WebKitWebView* view = focusedWebView(window);
     if (view == nullptr) return GDK_EVENT_PROPAGATE;
     PageKeys* keys = PageKeys::of(view);
-    const bool back = keys != nullptr && keys->takeReturned(*event).has_value();
+    const KeyWay way = keys != nullptr ? keys->arrive(*event) : KeyWay::pageFirst;
+    const bool back = way == KeyWay::returned || way == KeyWay::returnedPerformed;
     if (gtk_window_propagate_key_event(window, event)) {
         if (keys != nullptr && !back) keys->sent(*event);
         return GDK_EVENT_STOP;
