@@ -99,6 +99,7 @@ void App::applicationDidFinishLaunching() {
 
     pageState_.attach(*web, status->button());
 
+    mendLoginEntry();
     buildMenu();
     // Whether the status area shows the item decides how the window goes out of sight; a start
     // at login waits for it (briefly: the platform tells at once where it can).

@@ -116,6 +116,9 @@ class App : public platform::ApplicationDelegate,
     void finishStartWithoutHosts();
     // The login entry's file, where the platform knows the settings folder.
     std::optional<std::string> loginEntryPath() const;
+    // Points a login entry an earlier version left with a program that no longer starts at
+    // this one (shell/sight.cpp).
+    void mendLoginEntry();
     // An action for a button, menu item or timer: it does nothing once the App is gone.
     std::function<void()> weakAction(void (App::*action)()) const;
 

@@ -46,6 +46,7 @@ TEST(Launch, BuildsEverythingInOrderWithItsValues) {
         "status.setImagePosition(7)",
         "status.setAction(set)",
         "? configDirectory -> none",
+        "? configDirectory -> none",
         "app.setMainMenu(4 items)",
         "statusItem.observeHosts()",
         "window.makeKeyAndOrderFront()",
