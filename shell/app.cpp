@@ -1,6 +1,7 @@
 #include "shell/app.h"
 
 #include "shell/contract.h"
+#include "shell/launcher_id.h"
 #include "web/policy.h"
 
 namespace quovan {
@@ -100,6 +101,7 @@ void App::applicationDidFinishLaunching() {
     pageState_.attach(*web, status->button());
 
     mendLoginEntry();
+    carryPinnedLauncher();
     buildMenu();
     // Whether the status area shows the item decides how the window goes out of sight; a start
     // at login waits for it (briefly: the platform tells at once where it can).
@@ -116,6 +118,12 @@ void App::applicationDidFinishLaunching() {
 
     // The timer must not keep the App alive: its block holds the App weakly.
     unreadTimer = platform_.scheduleRepeatingTimer(kUnreadInterval, weakAction(&App::readUnread));
+}
+
+void App::carryPinnedLauncher() {
+    const auto pins = platform_.pinnedLaunchers();
+    if (!pins) return;
+    if (const auto renamed = renamedPins(*pins)) platform_.setPinnedLaunchers(*renamed);
 }
 
 bool App::applicationShouldHandleReopen(bool) {

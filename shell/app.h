@@ -119,6 +119,8 @@ class App : public platform::ApplicationDelegate,
     // Points a login entry an earlier version left with a program that no longer starts at
     // this one (shell/sight.cpp).
     void mendLoginEntry();
+    // A launcher pinned under a former desktop id is pinned under the current one instead.
+    void carryPinnedLauncher();
     // An action for a button, menu item or timer: it does nothing once the App is gone.
     std::function<void()> weakAction(void (App::*action)()) const;
 
