@@ -44,6 +44,11 @@ if dpkg-query -W -f='${Status}' quovan-hub 2>/dev/null | grep -q "ok installed";
   echo "skipped: quovan-hub is installed on this machine already; this test would replace it"
   exit "$skip"
 fi
+# Where the release is tagged (git tag v0.1.0 <commit>), the tag must name that commit.
+if tagged=$(git -C "$source_dir" rev-parse -q --verify "refs/tags/v$release^{commit}"); then
+  [ "$tagged" = "$release_commit" ] ||
+    { echo "FAIL: v$release is $tagged, but $release shipped from $release_commit"; exit 1; }
+fi
 if ! git -C "$source_dir" cat-file -e "$release_commit^{commit}" 2>/dev/null; then
   echo "skipped: the history of this clone does not hold $release_commit, which shipped" \
     "$release (a shallow clone? git fetch --unshallow)"
