@@ -323,8 +323,13 @@ class Platform {
     virtual std::optional<std::string> downloadsDirectory() const = 0;
     // The user's folder of settings files (on Linux $XDG_CONFIG_HOME, else ~/.config).
     virtual std::optional<std::string> configDirectory() const = 0;
-    // The running program's own file, as a login entry starts it again.
+    // The running program's own file as the system reads it (after the file was replaced under
+    // the running program, Linux reads its old path with " (deleted)" added).
     virtual std::optional<std::string> executablePath() const = 0;
+    // The launchers the desktop keeps pinned (GNOME's favourite apps), as desktop ids in their
+    // order; nothing where the desktop keeps no such list that the app can read.
+    virtual std::optional<std::vector<std::string>> pinnedLaunchers() const = 0;
+    virtual void setPinnedLaunchers(const std::vector<std::string>& ids) = 0;
     // Shows the notice on the desktop; `activated` gets the id of the action the user chose (at
     // most once). Nothing happens where the desktop shows no notices.
     virtual void showNotice(const DesktopNotice& notice,

@@ -37,6 +37,9 @@ tests=(
   # dependencies, file for CPack's look at the ELF files, lintian for the package's report,
   # appstreamcli and desktop-file-validate for the metainfo and the desktop entry
   dpkg-dev file lintian appstream desktop-file-utils
+  # the upgrade test (tests/package/upgrade_test.sh): the release's package is built from git, and
+  # the hub's https certificate is made with openssl
+  git openssl
   # the window tests on the desktops people use (scripts/desktops/): GNOME's, KDE's and a wlroots
   # compositor with XWayland, screenshots (PipeWire screen cast, ScreenShot2, grim) and window control
   mutter kwin-wayland sway xwayland pipewire wireplumber gstreamer1.0-pipewire

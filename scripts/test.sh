@@ -15,7 +15,8 @@ mkdir -p artifacts
 # X server and one session bus (and the app is single-instance on that bus).
 ctest --test-dir build/ci --output-on-failure -j "$jobs" -L core
 scripts/with-display.sh ctest --test-dir build/ci --output-on-failure -L '^desktop$'
-# The Debian package of this build (stripped by cpack), installed, run from /usr/bin and purged.
+# The Debian package of this build (stripped by cpack), installed, run from /usr/bin and purged;
+# then the last release's package upgraded to it while the app runs.
 QUOVAN_INSTALL_TESTS=1 ctest --test-dir build/ci --output-on-failure -L package
 
 # Everything again under ASan and UBSan, the desktop module and the web-process extension

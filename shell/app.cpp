@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "base/contract.h"
+#include "shell/launcher_id.h"
 #include "web/policy.h"
 #include "web/web_data.h"
 
@@ -109,6 +110,8 @@ void App::applicationDidFinishLaunching() {
 
     pageState_.attach(*web_, status_->button());
 
+    mendLoginEntry();
+    carryPinnedLauncher();
     buildMenu();
     // Whether the status area shows the item decides how the window goes out of sight; a start
     // at login waits for it (briefly: the platform tells at once where it can).
@@ -125,6 +128,12 @@ void App::applicationDidFinishLaunching() {
 
     // The timer must not keep the App alive: its block holds the App weakly.
     unreadTimer_ = platform_.scheduleRepeatingTimer(kUnreadInterval, weakAction(&App::readUnread));
+}
+
+void App::carryPinnedLauncher() {
+    const auto pins = platform_.pinnedLaunchers();
+    if (!pins) return;
+    if (const auto renamed = renamedPins(*pins)) platform_.setPinnedLaunchers(*renamed);
 }
 
 bool App::applicationShouldHandleReopen(bool) {

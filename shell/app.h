@@ -125,6 +125,11 @@ class App : public platform::ApplicationDelegate,
     void finishStartWithoutHosts();
     // The login entry's file, where the platform knows the settings folder.
     std::optional<std::string> loginEntryPath() const;
+    // Points a login entry an earlier version left with a program that no longer starts at
+    // this one (shell/sight.cpp).
+    void mendLoginEntry();
+    // A launcher pinned under a former desktop id is pinned under the current one instead.
+    void carryPinnedLauncher();
     // An action for a button, menu item or timer: it does nothing once the App is gone.
     std::function<void()> weakAction(void (App::*action)()) const;
 

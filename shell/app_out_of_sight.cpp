@@ -1,5 +1,7 @@
 // Out of sight: closing the window, starting at login, and the status area coming and going.
 
+#include <filesystem>
+
 #include "shell/app.h"
 #include "shell/autostart.h"
 
@@ -72,13 +74,24 @@ std::optional<std::string> App::loginEntryPath() const {
     return autostart::entryPath(*folder);
 }
 
+void App::mendLoginEntry() {
+    const auto path = loginEntryPath();
+    if (!path || !std::filesystem::exists(*path)) return;
+    if (const auto running = platform_.executablePath()) {
+        autostart::mend(*path, *running, autostart::systemProgramFiles());
+    }
+}
+
 void App::toggleStartAtLogin() {
     const auto path = loginEntryPath();
     if (!path) return;
     if (autostart::isEnabled(*path)) {
         autostart::remove(*path);
-    } else if (const auto program = platform_.executablePath()) {
-        if (const auto text = autostart::entryText(*program)) autostart::write(*path, *text);
+    } else if (const auto running = platform_.executablePath()) {
+        // The program's file may have been replaced under the running app (an upgrade).
+        const auto program = autostart::loginProgram(*running, autostart::systemProgramFiles());
+        const auto text = program ? autostart::entryText(*program) : std::nullopt;
+        if (text) autostart::write(*path, *text);
     }
     // The check mark says what the file now says, whatever failed on the way.
     platform_.application().setMenuItemState(kStartAtLoginAction, autostart::isEnabled(*path));

@@ -173,6 +173,24 @@ std::optional<std::string> FakePlatform::executablePath() const {
     return executable;
 }
 
+std::optional<std::vector<std::string>> FakePlatform::pinnedLaunchers() const {
+    std::string text = "none";
+    if (pins) {
+        text.clear();
+        for (const auto& id : *pins) text += (text.empty() ? "" : ", ") + quote(id);
+        text = "[" + text + "]";
+    }
+    recorder.add("? pinnedLaunchers -> " + text);
+    return pins;
+}
+
+void FakePlatform::setPinnedLaunchers(const std::vector<std::string>& ids) {
+    std::string text;
+    for (const auto& id : ids) text += (text.empty() ? "" : ", ") + quote(id);
+    recorder.add("setPinnedLaunchers([" + text + "])");
+    pins = ids;
+}
+
 std::optional<std::string> FakePlatform::downloadsDirectory() const {
     recorder.add("? downloadsDirectory -> " + optionalText(downloads));
     return downloads;

@@ -264,6 +264,8 @@ class FakePlatform : public Platform {
     std::optional<std::string> downloadsDirectory() const override;
     std::optional<std::string> configDirectory() const override;
     std::optional<std::string> executablePath() const override;
+    std::optional<std::vector<std::string>> pinnedLaunchers() const override;
+    void setPinnedLaunchers(const std::vector<std::string>& ids) override;
     void showNotice(const DesktopNotice& notice,
                     std::function<void(const std::string& action)> activated) override;
     void openFile(const std::string& path) override;
@@ -278,6 +280,7 @@ class FakePlatform : public Platform {
     std::optional<std::string> downloads;
     std::optional<std::string> config;  // what configDirectory answers
     std::optional<std::string> executable = std::string("/usr/bin/quovan-hub");
+    std::optional<std::vector<std::string>> pins;  // what pinnedLaunchers answers and keeps
     bool statusItemsHaveButtons = true;
     bool hasSymbolImages = true;  // what setImage answers
     // A newly made window takes this screen, and this frame once centred.

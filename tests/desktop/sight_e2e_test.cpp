@@ -338,5 +338,83 @@ TEST_F(SightTest, StartAtLoginWritesTheEntryThatStartsTheHubOutOfSight) {
     }
 }
 
+// A package upgrade replaces the program's file under the running app: the new file is written
+// beside it and renamed over it, and the running app's /proc/self/exe then reads the old path
+// with " (deleted)". The app runs from a copy of the test build (its module, launch guard and
+// web-process extension beside it) in a folder of its own, so the copy can be replaced.
+class ReplacedProgramTest : public SightTest {
+  protected:
+    fs::path bin = dir.path() / "bin";
+    fs::path program = bin / fs::path(QUOVAN_TEST_EXE).filename();
+
+    void SetUp() override {
+        const fs::path build = fs::path(QUOVAN_TEST_EXE).parent_path();
+        fs::create_directories(bin);
+        for (const char* part : {"quovan-hub-desktop.so", "quovan-hub-launch-guard"}) {
+            fs::copy_file(build / part, bin / part);
+        }
+        fs::copy(build / "quovan-hub-webext", bin / "quovan-hub-webext",
+                 fs::copy_options::recursive);
+        fs::copy_file(QUOVAN_TEST_EXE, program);
+    }
+
+    // As dpkg unpacks: a new file beside the old, renamed over it.
+    void replaceProgram() const {
+        const fs::path next = bin / ".quovan-upgrade-new";
+        fs::copy_file(QUOVAN_TEST_EXE, next, fs::copy_options::overwrite_existing);
+        fs::rename(next, program);
+    }
+};
+
+TEST_F(ReplacedProgramTest, TheLoginEntryNamesAProgramThatSurvivesTheUpgrade) {
+    const fs::path entry = home / "config" / "autostart" / "app.quovan.Hub.desktop";
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+    struct Case {
+        std::string name;
+        bool onSearchPath;  // the program's folder is on PATH: the entry names it by name alone
+    };
+    for (const Case& c : {Case{"by-path", false}, Case{"by-name", true}}) {
+        SCOPED_TRACE(c.name);
+        auto env = appEnvironment(home, tickerUrl());
+        env["PATH"] = c.onSearchPath ? bin.string() + ":" + path : path;
+        const std::vector<std::string> expected{
+            c.onSearchPath ? program.filename().string() : program.string(), "--at-login"};
+        // An entry an earlier version wrote after such an upgrade: its program is gone.
+        fs::create_directories(entry.parent_path());
+        std::ofstream(entry) << "[Desktop Entry]\nType=Application\nName=Quovan Hub\nExec=\""
+                             << program.string() << " (deleted)\" --at-login\n"
+                             << "X-GNOME-Autostart-enabled=true\n";
+        {
+            Background app(program.string(), {}, env, home / (c.name + ".out"));
+            ASSERT_FALSE(waitForLoadedWindow().empty());
+            // Mended as the app started, and still on.
+            EXPECT_EQ(execLine(readFile(entry)), expected) << readFile(entry);
+            EXPECT_NE(actionState("toggleStartAtLogin").find("[<true>]"), std::string::npos);
+
+            replaceProgram();
+            const std::string running =
+                fs::read_symlink("/proc/" + std::to_string(app.pid()) + "/exe").string();
+            ASSERT_TRUE(running.ends_with(" (deleted)")) << running;
+
+            // Off and on again after the upgrade.
+            ASSERT_TRUE(activateAction("toggleStartAtLogin"));
+            ASSERT_TRUE(waitUntil([&] { return !fs::exists(entry); }, 10s));
+            ASSERT_TRUE(activateAction("toggleStartAtLogin"));
+            ASSERT_TRUE(waitUntil([&] { return fs::exists(entry); }, 10s));
+            EXPECT_EQ(execLine(readFile(entry)), expected) << readFile(entry);
+            EXPECT_EQ(app.stop(SIGTERM), 0);
+        }
+        // The session starts the entry's Exec line (a bare name through PATH) and the hub loads.
+        const auto exec = execLine(readFile(entry));
+        ASSERT_EQ(exec.size(), 2u);
+        const int loads = hub.eventCount("loaded");
+        Background atLogin("/usr/bin/env", {exec[0], exec[1]}, env, home / (c.name + "-login.out"));
+        EXPECT_TRUE(waitUntil([&] { return hub.eventCount("loaded") > loads; }, 30s))
+            << readFile(home / (c.name + "-login.out"));
+        EXPECT_EQ(atLogin.stop(SIGTERM), 0);
+        fs::remove(entry);
+    }
+}
+
 }  // namespace
 }  // namespace quovan::test::desktop

@@ -11,10 +11,14 @@ GET /hang-once answers the first time with a page that never stops running its s
 page), and every later time with the hub's page. GET /media/<name> serves a file the test put in
 the "media" folder beside the log. GET /web/attachment?broken=1 promises more than it sends and
 closes the connection: a download that fails.
+
+With --tls CERT KEY it serves https, for the installed app, whose hub address is https; --host
+and --port then say where (the package's upgrade test serves the built-in address this way).
 """
 import argparse
 import json
 import secrets
+import ssl
 import threading
 import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
@@ -147,10 +151,18 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--log", required=True)
+    parser.add_argument("--host", default="127.0.0.1")
+    parser.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"))
     args = parser.parse_args()
     hub = Hub(args.log)
-    server = ThreadingHTTPServer(("127.0.0.1", args.port), make_handler(hub))
+    server = ThreadingHTTPServer((args.host, args.port), make_handler(hub))
     server.daemon_threads = True
+    if args.tls:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(*args.tls)
+        # The handshake happens in each request's own thread, not in the accepting loop.
+        server.socket = context.wrap_socket(server.socket, server_side=True,
+                                            do_handshake_on_connect=False)
     print(f"PORT {server.server_address[1]}", flush=True)
     server.serve_forever()
 

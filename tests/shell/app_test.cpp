@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/contract.h"
+#include "shell/launcher_id.h"
 #include "tests/shell/launched_app.h"
 
 namespace quovan {
@@ -46,6 +47,8 @@ TEST(Launch, BuildsEverythingInOrderWithItsValues) {
         "status.setImagePosition(7)",
         "status.setAction(set)",
         "? configDirectory -> none",
+        "? pinnedLaunchers -> none",
+        "? configDirectory -> none",
         "app.setMainMenu(4 items)",
         "statusItem.observeHosts()",
         "window.makeKeyAndOrderFront()",
@@ -70,6 +73,39 @@ TEST(Launch, BuildsEverythingInOrderWithItsValues) {
     EXPECT_FALSE(launched.platform.app.dockBadge);
     // First launch: centred on the screen's work area.
     EXPECT_EQ(launched.window().currentFrame, (platform::Rect{80, 67.5, 1280, 820}));
+}
+
+TEST(Launch, ALauncherPinnedUnderTheFormerDesktopIdIsPinnedUnderTheCurrentOne) {
+    using Pins = std::vector<std::string>;
+    struct Row {
+        const char* name;
+        Pins before;
+        std::optional<Pins> after;  // nothing: left alone
+    };
+    const Row rows[] = {
+        {"in its place",
+         {"org.gnome.Nautilus.desktop", "quovan-hub.desktop", "firefox.desktop"},
+         Pins{"org.gnome.Nautilus.desktop", "app.quovan.Hub.desktop", "firefox.desktop"}},
+        // Pinned under both: the first place is kept, and the app is pinned once.
+        {"both",
+         {"app.quovan.Hub.desktop", "a.desktop", "quovan-hub.desktop"},
+         Pins{"app.quovan.Hub.desktop", "a.desktop"}},
+        {"already the current id", {"a.desktop", "app.quovan.Hub.desktop"}, std::nullopt},
+        {"not pinned", {"a.desktop"}, std::nullopt},
+        {"nothing pinned", {}, std::nullopt},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(renamedPins(row.before), row.after);
+        // At launch, the desktop's list is written only where it changes.
+        Settings settings = testing::hubSettings();
+        fake::FakePlatform platform;
+        platform.pins = row.before;
+        App app(settings, platform);
+        app.applicationDidFinishLaunching();
+        EXPECT_EQ(platform.pins, row.after.value_or(row.before));
+        EXPECT_EQ(platform.recorder.startingWith("setPinnedLaunchers").size(), row.after ? 1u : 0u);
+    }
 }
 
 TEST(Launch, WithoutAStatusButtonSkipsOnlyItsSteps) {

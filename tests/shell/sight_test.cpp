@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "shell/autostart.h"
@@ -92,7 +93,9 @@ struct LoginStart {
     LoginStart() {
         platform.main = platform::Screen{{0, 0, 1440, 900}, testing::kVisible1440};
         platform.windowScreen = platform.main;
-        app = std::make_unique<App>(settings, platform, LaunchOptions{.atLogin = true});
+        LaunchOptions options;
+        options.atLogin = true;
+        app = std::make_unique<App>(settings, platform, options);
         app->applicationDidFinishLaunching();
     }
 };
@@ -209,6 +212,173 @@ std::string readAll(const fs::path& path) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// A file system of programs as a table: path -> the file it resolves to; PATH is the folders.
+autostart::ProgramFiles programTable(std::map<std::string, std::string> programs,
+                                     std::vector<std::string> searchPath) {
+    autostart::ProgramFiles files;
+    files.program = [programs](const std::string& path) -> std::optional<std::string> {
+        const auto found = programs.find(path);
+        if (found == programs.end()) return std::nullopt;
+        return found->second;
+    };
+    files.search = [files, searchPath](const std::string& name) -> std::optional<std::string> {
+        for (const auto& folder : searchPath) {
+            if (auto found = files.program(folder + "/" + name)) return found;
+        }
+        return std::nullopt;
+    };
+    return files;
+}
+
+TEST(LoginEntry, TheProgramWrittenSurvivesAnUpgradeOfTheRunningFile) {
+    struct Row {
+        const char* name;
+        std::string running;  // as /proc/self/exe reads it
+        std::map<std::string, std::string> programs;
+        std::vector<std::string> searchPath;
+        std::optional<std::string> expected;
+    };
+    const std::string replaced = "/usr/bin/quovan-hub (deleted)";
+    const Row rows[] = {
+        {"installed, found on the search path",
+         "/usr/bin/quovan-hub",
+         {{"/usr/bin/quovan-hub", "/usr/bin/quovan-hub"}},
+         {"/usr/local/bin", "/usr/bin"},
+         "quovan-hub"},
+        {"replaced by an upgrade, found on the search path",
+         replaced,
+         {{"/usr/bin/quovan-hub", "/usr/bin/quovan-hub"}},
+         {"/usr/bin"},
+         "quovan-hub"},
+        {"replaced by an upgrade, not on the search path",
+         "/opt/q/quovan-hub (deleted)",
+         {{"/opt/q/quovan-hub", "/opt/q/quovan-hub"}},
+         {"/usr/bin"},
+         "/opt/q/quovan-hub"},
+        // The search finds another program of that name first: the path, not the name.
+        {"another of the name comes first",
+         "/opt/q/quovan-hub",
+         {{"/opt/q/quovan-hub", "/opt/q/quovan-hub"},
+          {"/usr/local/bin/quovan-hub", "/usr/local/bin/quovan-hub"}},
+         {"/usr/local/bin", "/opt/q"},
+         "/opt/q/quovan-hub"},
+        // A link on the search path to the very program counts as the program.
+        {"a link on the search path",
+         "/home/ann/build/quovan-hub",
+         {{"/home/ann/build/quovan-hub", "/home/ann/build/quovan-hub"},
+          {"/home/ann/bin/quovan-hub", "/home/ann/build/quovan-hub"}},
+         {"/home/ann/bin"},
+         "quovan-hub"},
+        {"removed, not replaced: nothing starts it", replaced, {}, {"/usr/bin"}, std::nullopt},
+        // A file that is really named so, still there: it is the program.
+        {"a name that really ends so",
+         "/opt/x (deleted)",
+         {{"/opt/x (deleted)", "/opt/x (deleted)"}, {"/opt/x", "/opt/x"}},
+         {},
+         "/opt/x (deleted)"},
+        // The file system does not answer for it (it reads other files): the path as read.
+        {"nothing known of the path",
+         "/opt/quovan hub/quovan-hub",
+         {},
+         {"/usr/bin"},
+         "/opt/quovan hub/quovan-hub"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(autostart::loginProgram(row.running, programTable(row.programs, row.searchPath)),
+                  row.expected);
+    }
+}
+
+TEST(LoginEntry, AnEntryWhoseProgramNoLongerStartsIsMendedAndKeepsTheRest) {
+    const auto files = programTable({{"/usr/bin/quovan-hub", "/usr/bin/quovan-hub"}}, {});
+    struct Row {
+        const char* name;
+        std::string exec;  // the Exec line's value
+        std::optional<std::string> program;
+        bool dead;
+    };
+    const Row rows[] = {
+        {"a replaced file", "\"/usr/bin/quovan-hub (deleted)\" --at-login",
+         "/usr/bin/quovan-hub (deleted)", true},
+        {"a path where nothing is", "/opt/gone/quovan-hub --at-login", "/opt/gone/quovan-hub",
+         true},
+        {"quoted, escaped", "\"/opt/my \\\\$apps/100%%\" --at-login", "/opt/my $apps/100%", true},
+        {"a working path", "/usr/bin/quovan-hub --at-login", "/usr/bin/quovan-hub", false},
+        {"a bare name, searched at login", "quovan-hub --at-login", "quovan-hub", false},
+        {"a quote never closed", "\"/opt/x --at-login", std::nullopt, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string entry = "[Desktop Entry]\nType=Application\nExec = " + row.exec +
+                                  "\nX-GNOME-Autostart-enabled=false\n";
+        const auto program = autostart::execProgram(entry);
+        EXPECT_EQ(program, row.program);
+        EXPECT_EQ(program && autostart::isDeadProgram(*program, files), row.dead);
+        // Written back, the program reads again as it was given, and nothing else changed.
+        const auto mended = autostart::withProgram(entry, "/opt/my apps/quovan-hub");
+        ASSERT_TRUE(mended);
+        EXPECT_EQ(*mended,
+                  "[Desktop Entry]\nType=Application\nExec=\"/opt/my apps/quovan-hub\" "
+                  "--at-login\nX-GNOME-Autostart-enabled=false\n");
+        EXPECT_EQ(autostart::execProgram(*mended), "/opt/my apps/quovan-hub");
+    }
+    EXPECT_FALSE(autostart::withProgram("[Desktop Entry]\nName=x\n", "/usr/bin/quovan-hub"));
+}
+
+// A real program file: an executable copy of a shell, named as asked.
+fs::path makeProgram(const fs::path& path) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << "#!/bin/sh\n";
+    fs::permissions(path, fs::perms::owner_all);
+    return path;
+}
+
+TEST(LoginEntry, ALaunchMendsAnEntryAnEarlierVersionWroteWithADeadProgram) {
+    test::TempDir dir;
+    const fs::path config = dir.path() / "config";
+    const fs::path entry = config / "autostart" / "app.quovan.Hub.desktop";
+    const fs::path program = makeProgram(dir.path() / "bin" / "quovan-hub");
+    struct Row {
+        const char* name;
+        std::string before;  // the entry at launch
+        std::string after;
+    };
+    const std::string mended = *autostart::entryText(program.string());
+    const Row rows[] = {
+        {"written by a replaced program", *autostart::entryText(program.string() + " (deleted)"),
+         mended},
+        {"a program moved away",
+         *autostart::entryText((dir.path() / "old" / "quovan-hub").string()), mended},
+        // Switched off by the user: it stays off, with a program that would start.
+        {"switched off", "[Desktop Entry]\nExec=/gone/quovan-hub --at-login\nHidden=true\n",
+         "[Desktop Entry]\nExec=" + *autostart::execArgument(program.string()) +
+             " --at-login\nHidden=true\n"},
+        {"working: untouched", mended, mended},
+        {"a bare name: untouched", "[Desktop Entry]\nExec=quovan-hub --at-login\n",
+         "[Desktop Entry]\nExec=quovan-hub --at-login\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::create_directories(entry.parent_path());
+        std::ofstream(entry) << row.before;
+        fake::FakePlatform platform;
+        platform.main = platform::Screen{{0, 0, 1440, 900}, testing::kVisible1440};
+        platform.config = config.string();
+        // The running program's file was replaced meanwhile too.
+        platform.executable = program.string() + " (deleted)";
+        Settings settings = testing::hubSettings();
+        App app(settings, platform);
+        app.applicationDidFinishLaunching();
+        EXPECT_EQ(readAll(entry), row.after);
+        EXPECT_EQ(std::distance(fs::directory_iterator(entry.parent_path()), {}), 1);
+        // Turned on again by the user after the upgrade: the program, not the replaced file.
+        fs::remove(entry);
+        app.toggleStartAtLogin();
+        EXPECT_EQ(readAll(entry), mended);
+    }
 }
 
 const platform::MenuItem& loginItem(LaunchedApp& launched) {

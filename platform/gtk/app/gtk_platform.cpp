@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "base/start_timeline.h"
+#include "platform/gtk/gobject_ptr.h"
 #include "platform/gtk/bus/status_item.h"
 #include "platform/gtk/page/gtk_web_view.h"
 #include "platform/gtk/rules/shortcuts.h"
@@ -263,6 +264,47 @@ std::optional<std::string> GtkPlatform::executablePath() const {
     std::string out = path;
     g_free(path);
     return out;
+}
+
+namespace {
+
+constexpr const char* kFavoritesSchema = "org.gnome.shell";
+constexpr const char* kFavoritesKey = "favorite-apps";
+
+// GNOME Shell's settings, where its schema is installed (GSettings aborts for an unknown one).
+GObjectPtr<GSettings> favoriteSettings() {
+    GSettingsSchemaSource* source = g_settings_schema_source_get_default();
+    if (source == nullptr) return {};
+    GSettingsSchema* schema = g_settings_schema_source_lookup(source, kFavoritesSchema, TRUE);
+    if (schema == nullptr) return {};
+    GObjectPtr<GSettings> settings;
+    if (g_settings_schema_has_key(schema, kFavoritesKey)) {
+        settings = GObjectPtr<GSettings>(g_settings_new_full(schema, nullptr, nullptr));
+    }
+    g_settings_schema_unref(schema);
+    return settings;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> GtkPlatform::pinnedLaunchers() const {
+    const auto settings = favoriteSettings();
+    if (!settings) return std::nullopt;
+    gchar** ids = g_settings_get_strv(settings.get(), kFavoritesKey);
+    std::vector<std::string> out;
+    for (gchar** id = ids; id != nullptr && *id != nullptr; ++id) out.emplace_back(*id);
+    g_strfreev(ids);
+    return out;
+}
+
+void GtkPlatform::setPinnedLaunchers(const std::vector<std::string>& ids) {
+    const auto settings = favoriteSettings();
+    if (!settings) return;
+    std::vector<const gchar*> values;
+    for (const auto& id : ids) values.push_back(id.c_str());
+    values.push_back(nullptr);
+    g_settings_set_strv(settings.get(), kFavoritesKey, values.data());
+    g_settings_sync();  // written before the app may end
 }
 
 }  // namespace quovan::gtk

@@ -59,6 +59,8 @@ class GtkPlatform final : public platform::Platform {
     std::optional<std::string> downloadsDirectory() const override;
     std::optional<std::string> configDirectory() const override;
     std::optional<std::string> executablePath() const override;
+    std::optional<std::vector<std::string>> pinnedLaunchers() const override;
+    void setPinnedLaunchers(const std::vector<std::string>& ids) override;
     void showNotice(const platform::DesktopNotice& notice,
                     std::function<void(const std::string& action)> activated) override;
     void openFile(const std::string& path) override;

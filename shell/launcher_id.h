@@ -1,0 +1,21 @@
+#pragma once
+// The app's desktop entry id, and the ids it had before: a launcher the user pinned under a former
+// id is carried over to the current one.
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quovan {
+
+inline constexpr std::string_view kDesktopId = "app.quovan.Hub.desktop";
+// Up to 0.1.0 the entry was named after the program.
+inline constexpr std::array<std::string_view, 1> kFormerDesktopIds = {"quovan-hub.desktop"};
+
+// The pinned launchers (desktop ids, in the desktop's order) with a former id of the app in the
+// place of the first one, and no other id of the app left; nothing when no former id is there.
+std::optional<std::vector<std::string>> renamedPins(const std::vector<std::string>& pins);
+
+}  // namespace quovan
