@@ -823,13 +823,14 @@ TEST_F(WebE2eTest, AnAacRecordingPlaysInThePage) {
 namespace quovan {
 namespace {
 
-// What this build of WebKitGTK offers the hub (README, "Web features"), measured in the app on
-// tests/hub/pages/web/features.html: what works, and what the engine lacks.
 // Whether GStreamer has the element here (its registry, as the app's engine reads it).
 bool gstreamerHas(const std::string& element) {
     return test::run("/usr/bin/timeout", {"60", "gst-inspect-1.0", "--exists", element}).status ==
            0;
 }
+
+// What this build of WebKitGTK offers the hub (README, "Web features"), measured in the app on
+// tests/hub/pages/web/features.html: what works, and what depends on the engine and its plugins.
 
 TEST_F(WebE2eTest, TheWebFeaturesTheReadmeNames) {
     ASSERT_NO_FATAL_FAILURE(launch("/web/features.html"));  // with stand-in camera and microphone

@@ -319,7 +319,9 @@ TEST_F(WebProcessTest, PastTheGuardTheMenuKeysStillActOnTheBlankView) {
     // None of those keys loaded the page. The one more try a minute after the stop may have,
     // and counts for the guard as a reload the test cannot time.
     const bool retried = Clock::now() - deaths.back().killed >= kGuardWindow;
-    if (!retried) EXPECT_EQ(hub.eventCount("loaded"), loads);
+    if (!retried) {
+        EXPECT_EQ(hub.eventCount("loaded"), loads);
+    }
     const int beforeReload = hub.eventCount("loaded");
     press(window, "ctrl+r");
     EXPECT_TRUE(waitForLoads(beforeReload + 1)) << "Reload did not load the hub";
@@ -505,6 +507,7 @@ TEST_P(WebProcessStartTest, ADeathAtTheStartCostsThePageNotTheApp) {
     const StartDeaths& c = GetParam();
     AppRun app(home, hub);
     hub.setUnread("4");
+    const auto started = Clock::now();  // before the first death
     {
         StartKiller killer(app.process().pid(), c.victim, c.kills);
         ASSERT_TRUE(
@@ -519,11 +522,19 @@ TEST_P(WebProcessStartTest, ADeathAtTheStartCostsThePageNotTheApp) {
         ASSERT_TRUE(waitForLoads(1)) << "the hub was not loaded again";
         EXPECT_TRUE(waitForTitle(app, "Quovan Hub 4"));
     } else {
-        // Past the reload guard the view stays blank, and the app goes on.
+        // Past the reload guard the view stays blank, and the app goes on. Judged where the
+        // test's clock settles it: every death inside the guard's minute (a slow machine may
+        // spread them wider, and the stopped hub is tried once more a minute later).
+        waitUntil([&] { return saysStopped(app) || hub.eventCount("loaded") > 0; }, 30s);
         std::this_thread::sleep_for(kOnePoll);
-        EXPECT_EQ(hub.eventCount("loaded"), 0);
-        EXPECT_TRUE(webProcessesOf(app.process().pid()).empty());
-        EXPECT_EQ(statusItemProperty(app.process().pid(), "Title"), "Quovan Hub");
+        if (Clock::now() - started < kGuardWindow) {
+            EXPECT_TRUE(saysStopped(app));
+            EXPECT_EQ(hub.eventCount("loaded"), 0);
+            EXPECT_TRUE(webProcessesOf(app.process().pid()).empty());
+            EXPECT_EQ(statusItemProperty(app.process().pid(), "Title"), "Quovan Hub");
+        } else {
+            std::cout << "[measured] the deaths took longer than the guard's minute: not judged\n";
+        }
     }
     EXPECT_EQ(app.quit(), 0);
 }
