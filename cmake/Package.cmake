@@ -90,9 +90,11 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "sqlite3")
 # A postrm that keeps a removed package listed until it is purged (see the script).
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/package/postrm)
-# The hub's own media (AAC voice memos, H.264 video) need FFmpeg's decoders in GStreamer; WebKitGTK
-# only recommends them too, so an install without recommends plays neither.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gstreamer1.0-libav")
+# The hub's own media (AAC voice memos, H.264 video) need FFmpeg's decoders in GStreamer, and its
+# recordings (MediaRecorder) the transcoder and AAC encoder of plugins-bad; WebKitGTK only
+# recommends both too, so an install without recommends plays and records neither. Recommends,
+# not Depends: the app starts and shows the hub without them, and a user may leave them out.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gstreamer1.0-libav, gstreamer1.0-plugins-bad")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_QUOVAN_OBJCOPY ${CMAKE_OBJCOPY})
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/package/remove-comments.cmake)

@@ -16,6 +16,9 @@ runtime=(
   sqlite3
   # the hub's media: AAC (voice memos) and H.264 decoders for WebKit's GStreamer
   gstreamer1.0-libav
+  # recording (MediaRecorder): WebKit's recorder builds on uritranscodebin and encodes AAC with
+  # voaacenc, both in plugins-bad
+  gstreamer1.0-plugins-bad
 )
 
 # Testing it (scripts/test.sh): everything the tests, benchmarks, fuzzers and the package's check

@@ -79,6 +79,15 @@ class FakeWebView : public WebView {
     std::deque<Evaluation> pending;
     FakeWindow* window = nullptr;      // the window whose content view this is
     std::optional<PageNotice> notice;  // the app's own page, while it is shown
+    // The page's web process: terminateWebProcess ends it, and what loads next goes to a new one.
+    int process = 1;
+    // What the page was asked to load, in order (an address, or "reload"), and in which process.
+    struct Load {
+        std::string url;
+        int process = 1;
+        bool operator==(const Load&) const = default;
+    };
+    std::vector<Load> loads;
 
     // Resizes the view; an overlay added with the autoresizing mask 18 follows.
     void setBounds(Rect bounds);

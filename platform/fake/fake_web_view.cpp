@@ -58,6 +58,7 @@ void FakeWebView::loadRequest(const UrlRequest& request) {
     platform_.recorder.add("web.loadRequest(" + quote(request.url) +
                            ", cache=" + std::to_string(request.cachePolicy) +
                            ", timeout=" + number(request.timeoutSeconds) + ")");
+    loads.push_back(Load{request.url, process});
 }
 
 // Tests give their actions a FakeActionRequest, whose label shows which request was loaded.
@@ -69,6 +70,7 @@ void FakeWebView::loadActionRequest(const NavigationAction& action) {
 
 void FakeWebView::reload() {
     platform_.recorder.add("web.reload()");
+    loads.push_back(Load{"reload", process});
 }
 
 bool FakeWebView::canGoBack() const {
@@ -102,6 +104,7 @@ void FakeWebView::hidePageNotice() {
 
 void FakeWebView::terminateWebProcess() {
     platform_.recorder.add("web.terminateWebProcess()");
+    ++process;
 }
 
 void FakeWebView::setBounds(Rect bounds) {

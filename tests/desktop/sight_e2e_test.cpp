@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -67,42 +69,56 @@ class SightTest : public HubTest {
     void newTicker() { since_ = hub.records().size(); }
     std::size_t since_ = 0;
 
-    // The page's last tick, and how many ticks said the page was hidden.
+    // The page's ticks: the last one's number, when each came by the page's clock, and how many
+    // said the page was hidden.
     struct Ticks {
         long last = 0;
+        std::map<long, long> at;  // tick → the page's clock then, in ms
         int hidden = 0;
     };
     Ticks ticks() const {
         Ticks t;
         const auto records = hub.records();
         for (std::size_t i = since_; i < records.size(); ++i) {
-            const auto& r = records[i];
-            const std::string event = r.value("event", "");
-            if (!event.starts_with("tick:")) continue;
-            t.last = std::max(t.last, std::atol(event.c_str() + 5));
-            if (event.ends_with(":hidden")) ++t.hidden;
+            const std::string event = records[i].value("event", "");
+            // tick:<n>:<visible|hidden>:<ms>
+            long n = 0, ms = 0;
+            char state[16] = {};
+            if (std::sscanf(event.c_str(), "tick:%ld:%15[a-z]:%ld", &n, state, &ms) != 3) continue;
+            t.last = std::max(t.last, n);
+            t.at[n] = ms;
+            if (std::string(state) == "hidden") ++t.hidden;
         }
         return t;
     }
 
-    // Watches the page's timer and the status item's count for a while: the timer must keep its
-    // rate of one tick a second (a throttled page's lags behind) and the count must follow it.
-    // Prints what it measured.
+    // Watches the page's timer for 16 ticks and the status item's count: the timer must keep its
+    // rate of one tick a second by the page's own clock (a throttled page's lags behind), and the
+    // count must follow it. The page's clock, not the test's: records that reach the hub late on
+    // a busy machine cost nothing. Prints what it measured.
     void expectCounting(pid_t app, const std::string& what) {
-        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(waitUntil([&] { return ticks().last > 0; }, 30s)) << what << ": no tick";
         const Ticks before = ticks();
-        std::this_thread::sleep_for(16s);
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const long first = before.last, last = before.last + 16;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const Ticks t = ticks();
+                return t.at.count(first) != 0 && t.at.count(last) != 0;
+            },
+            60s))
+            << what << ": the page's timer did not tick 16 times in a minute (at " << ticks().last
+            << ")";
         const Ticks after = ticks();
-        const double rate = double(after.last - before.last) / seconds;
+        const double seconds = double(after.at.at(last) - after.at.at(first)) / 1000;
+        const double rate = double(last - first) / seconds;
         std::cout << "[measured] " << what << ": the page's 1-second timer ran at " << rate
                   << " ticks/s over " << seconds
-                  << " s; ticks seen as hidden: " << (after.hidden - before.hidden) << "\n";
-        // WebKit's throttling of hidden pages slows it to about 0.7; a loaded machine still
-        // makes this.
+                  << " s of its clock; ticks seen as hidden: " << (after.hidden - before.hidden)
+                  << "\n";
+        // WebKit's throttling of hidden pages slows it to about 0.7 (0.69 measured minimized);
+        // a busy machine delays each tick by a few milliseconds.
         EXPECT_GT(rate, 0.85) << what;
-        EXPECT_TRUE(waitUntil([&] { return statusCount(app) >= before.last + 8; }, 10s))
+        EXPECT_TRUE(waitUntil([&] { return statusCount(app) >= first + 8; }, 30s))
             << what << ": the status item's count did not follow (" << statusCount(app) << ")";
     }
 

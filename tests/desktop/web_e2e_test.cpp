@@ -840,22 +840,48 @@ TEST_F(WebE2eTest, AnAacRecordingPlaysInThePage) {
 namespace quovan {
 namespace {
 
+// Whether GStreamer has the element here (its registry, as the app's engine reads it).
+bool gstreamerHas(const std::string& element) {
+    return test::run("/usr/bin/timeout", {"60", "gst-inspect-1.0", "--exists", element}).status ==
+           0;
+}
+
 // What this build of WebKitGTK offers the hub (README, "Web features"), measured in the app on
-// tests/hub/pages/web/features.html: what works, and what the engine lacks.
+// tests/hub/pages/web/features.html: what works, and what depends on the engine and its plugins.
+
 TEST_F(WebE2eTest, TheWebFeaturesTheReadmeNames) {
     ASSERT_NO_FATAL_FAILURE(launch("/web/features.html"));  // with stand-in camera and microphone
     ASSERT_TRUE(waitFor("feature-loaded-yes")) << events();
     for (const char* feature :
          {"feature-notification-granted", "feature-webgl2-yes", "feature-camera-microphone-yes",
           "feature-indexeddb-yes", "feature-serviceworker-yes", "feature-can-aac-probably",
-          "feature-can-h264-probably", "feature-can-vp9-probably", "feature-can-opus-probably",
-          "feature-webrtc-no"}) {
+          "feature-can-h264-probably", "feature-can-vp9-probably", "feature-can-opus-probably"}) {
         EXPECT_TRUE(saw(feature)) << feature << "\n" << events();
     }
-    EXPECT_TRUE(waitUntil([&] {
-        return events().find("feature-mediarecorder-") != std::string::npos;
-    })) << events();
-    EXPECT_FALSE(saw("feature-mediarecorder-yes")) << "the engine records nothing";
+    // What depends on the engine's build and the GStreamer plugins installed is reported, not
+    // assumed: WebRTC (compiled in or out) and recording. WebKit's recorder builds on
+    // uritranscodebin and needs an AAC encoder of usable rank (voaacenc), both in plugins-bad,
+    // which scripts/setup.sh installs and the package recommends: where they are, a memo records.
+    const auto answer = [&](const std::string& feature) {
+        const std::string prefix = "feature-" + feature + "-";
+        std::string found;
+        waitUntil([&] {
+            for (const auto& record : hub_->records()) {
+                const std::string event = record.value("event", "");
+                if (event.starts_with(prefix)) found = event.substr(prefix.size());
+            }
+            return !found.empty();
+        });
+        return found;
+    };
+    const std::string webrtc = answer("webrtc"), recorder = answer("mediarecorder");
+    std::cout << "[measured] WebRTC (RTCPeerConnection): " << webrtc
+              << "; MediaRecorder, a second of the microphone: " << recorder << "\n";
+    EXPECT_TRUE(webrtc == "yes" || webrtc == "no") << webrtc;
+    EXPECT_FALSE(recorder.empty()) << "the recorder never answered\n" << events();
+    if (gstreamerHas("uritranscodebin") && gstreamerHas("voaacenc")) {
+        EXPECT_TRUE(recorder.starts_with("yes ")) << recorder;
+    }
     app_->stop(SIGTERM, 5s);
 
     // Playback, the clipboard and printing, on the user's click, with the real audio output.
@@ -877,9 +903,12 @@ TEST_F(WebE2eTest, TheWebFeaturesTheReadmeNames) {
     }
     std::string list;
     for (const auto& name : played) list += (list.empty() ? "" : ",") + name;
+    // Clicked once this start's page has loaded, not the first one's.
+    const int loaded = hub_->eventCount("feature-loaded-yes");
     ASSERT_NO_FATAL_FAILURE(
         launch("/web/features.html?media=" + list, {{"QUOVAN_TEST_MOCK_CAPTURE", ""}}));
-    ASSERT_TRUE(waitFor("feature-loaded-yes")) << events();
+    ASSERT_TRUE(waitUntil([&] { return hub_->eventCount("feature-loaded-yes") > loaded; }))
+        << events();
     clickMiddle();
     EXPECT_TRUE(waitFor("feature-clipboard-read-yes")) << events();
     for (const auto& name : played) {

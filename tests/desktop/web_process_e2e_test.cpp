@@ -7,10 +7,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -26,6 +29,40 @@ namespace fs = std::filesystem;
 
 // One unread poll is 5 seconds; allow for the page's own refresh and a slow machine.
 constexpr auto kOnePoll = 7s;
+
+using Clock = std::chrono::steady_clock;
+
+// The reload guard's window: three reloads in any minute, then the hub stops (and is tried once
+// more a minute later).
+constexpr auto kGuardWindow = 60s;
+
+// One death of the page's process as the test saw it: when it was killed, when the app's answer
+// was seen, and whether that answer was a reload of the hub (or the notice that it stopped).
+struct Death {
+    Clock::time_point killed, seen;
+    bool reloaded = false;
+};
+
+// The guard's rule over the deaths of one app, judged only where the test's own clock settles it,
+// so that a slow machine never fails it: the app took each death between its kill and the moment
+// its answer was seen. A death brought back while three reloads certainly fell within the minute
+// before it, or one left stopped while fewer than three possibly did, breaks the rule. (The rule
+// itself, to the millisecond, is the core's: ReloadGuardTest, on a fake clock.)
+void expectTheGuardsRule(const std::vector<Death>& deaths) {
+    for (std::size_t j = 0; j < deaths.size(); ++j) {
+        int certainlyWithin = 0, possiblyWithin = 0;
+        for (std::size_t i = 0; i < j; ++i) {
+            if (!deaths[i].reloaded) continue;
+            certainlyWithin += deaths[j].seen - deaths[i].killed < kGuardWindow;
+            possiblyWithin += deaths[j].killed - deaths[i].seen < kGuardWindow;
+        }
+        if (deaths[j].reloaded) {
+            EXPECT_LT(certainlyWithin, 3) << "death " << j + 1 << " was brought back";
+        } else {
+            EXPECT_GE(possiblyWithin, 3) << "death " << j + 1 << " was not brought back";
+        }
+    }
+}
 
 std::string mountNamespaceOf(pid_t pid) {
     std::error_code error;
@@ -61,13 +98,46 @@ class WebProcessTest : public HubTest {
             10s);
     }
 
-    // Kills the page's process four times in a row: the app loads the hub again after the first
-    // three and then gives up, leaving the view blank. Answers whether it went so.
-    bool killPastTheGuard(AppRun& app) {
-        for (int loads = 2; loads <= 4; ++loads) {
-            if (!killPage(app) || !waitForLoads(loads)) return false;
+    // Whether the app says the hub stopped: the reload guard gave up on the page.
+    static bool saysStopped(AppRun& app) {
+        return statusItemValue(app.process().pid(), "ToolTip").find("Quovan Hub \u2014 stopped") !=
+               std::string::npos;
+    }
+
+    // Kills the page's process and waits for the app's answer: the hub loaded again, or the
+    // notice that it stopped. Nothing when there was no process or no answer.
+    std::optional<Death> killAndSee(AppRun& app) {
+        // Not still saying so from an earlier stop.
+        if (!waitUntil([&] { return !saysStopped(app); }, 10s)) return std::nullopt;
+        const int loads = hub.eventCount("loaded");
+        Death death;
+        death.killed = Clock::now();
+        if (!killPage(app)) return std::nullopt;
+        bool stopped = false;
+        if (!waitUntil(
+                [&] {
+                    stopped = saysStopped(app);
+                    return stopped || hub.eventCount("loaded") > loads;
+                },
+                30s)) {
+            return std::nullopt;
         }
-        return killPage(app);
+        death.seen = Clock::now();
+        death.reloaded = !stopped;
+        return death;
+    }
+
+    // Kills the page's process again and again until the app gives up on it and leaves the view
+    // blank (the fourth death where the kills and loads fit in the guard's minute, a later one
+    // on a slower machine); adds each death to `deaths`. Answers whether it gave up.
+    bool killPastTheGuard(AppRun& app, std::vector<Death>& deaths) {
+        for (int tries = 0; tries < 12; ++tries) {
+            const auto death = killAndSee(app);
+            if (!death) return false;
+            deaths.push_back(*death);
+            if (!death->reloaded) return true;
+        }
+        return false;
     }
 
     // The app's window, in front, with the focus in the page (a click in its middle).
@@ -187,24 +257,31 @@ TEST_F(WebProcessTest, AKilledWebProcessBringsTheHubBackUntilItDiesThreeTimesInA
     hub.setUnread("5");
     ASSERT_TRUE(waitForTitle(app, "Quovan Hub 5"));
 
+    std::vector<Death> deaths{{Clock::now(), {}, true}};
     ASSERT_TRUE(killPage(app));
     // A count the dead page never saw: only a page loaded anew can report it.
     hub.setUnread("8");
     ASSERT_TRUE(waitForLoads(2)) << "the hub was not loaded again";
+    deaths.back().seen = Clock::now();
     EXPECT_TRUE(waitForTitle(app, "Quovan Hub 8"));
 
-    // Two more deaths within the minute are each recovered...
-    for (int loads = 3; loads <= 4; ++loads) {
-        SCOPED_TRACE("death " + std::to_string(loads - 1));
-        ASSERT_TRUE(killPage(app));
-        ASSERT_TRUE(waitForLoads(loads)) << "the hub was not loaded again";
-    }
-    // ...the fourth is not: no reload, rather than a loop. One poll and more is long enough for
-    // a reload to have reached the hub.
-    ASSERT_TRUE(killPage(app));
+    // More deaths are each recovered until three reloads fall within a minute; the next is not:
+    // no reload, rather than a loop.
+    ASSERT_TRUE(killPastTheGuard(app, deaths)) << deaths.size() << " deaths all brought back";
+    expectTheGuardsRule(deaths);
+    std::cout << "[measured] the app gave up at death " << deaths.size() << ", "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(deaths.back().seen -
+                                                                       deaths.front().killed)
+                     .count()
+              << " ms after the first kill\n";
+    // One poll and more is long enough for a reload to have reached the hub; the one more try a
+    // minute after the stop is not one.
+    const int loads = hub.eventCount("loaded");
     std::this_thread::sleep_for(kOnePoll);
-    EXPECT_EQ(hub.eventCount("loaded"), 4);
-    EXPECT_TRUE(webProcessesOf(app.process().pid()).empty());
+    if (Clock::now() - deaths.back().killed < kGuardWindow) {
+        EXPECT_EQ(hub.eventCount("loaded"), loads);
+        EXPECT_TRUE(webProcessesOf(app.process().pid()).empty());
+    }
     // The window says the hub stopped, and so does the status item, which shows no count.
     const pid_t pid = app.process().pid();
     EXPECT_EQ(statusItemProperty(pid, "IconName"), "quovan-hub-offline");
@@ -231,7 +308,10 @@ TEST_F(WebProcessTest, PastTheGuardTheMenuKeysStillActOnTheBlankView) {
     ASSERT_TRUE(waitForLoads(1)) << "the hub page never loaded";
     const std::string window = windowWithThePageFocused();
     ASSERT_FALSE(window.empty());
-    ASSERT_TRUE(killPastTheGuard(app));
+    std::vector<Death> deaths;
+    ASSERT_TRUE(killPastTheGuard(app, deaths));
+    expectTheGuardsRule(deaths);
+    const int loads = hub.eventCount("loaded");
 
     press(window, "ctrl+shift+k");
     EXPECT_TRUE(waitUntil([&] { return isPanel(window); }, 10s)) << "no panel";
@@ -246,20 +326,20 @@ TEST_F(WebProcessTest, PastTheGuardTheMenuKeysStillActOnTheBlankView) {
         EXPECT_TRUE(
             waitUntil([&] { return findWindows() == std::vector<std::string>{window}; }, 10s));
     }
-    EXPECT_EQ(hub.eventCount("loaded"), 4);
-    press(window, "ctrl+r");
-    EXPECT_TRUE(waitForLoads(5)) << "Reload did not load the hub";
-
-    // Dead again (the guard still counts the three reloads of the minute, unless a slow machine
-    // took longer than that: then once more), and Quit still quits.
-    bool blank = false;
-    for (int tries = 0; tries < 3 && !blank; ++tries) {
-        const int loads = hub.eventCount("loaded");
-        ASSERT_TRUE(killPage(app));
-        std::this_thread::sleep_for(kOnePoll);
-        blank = hub.eventCount("loaded") == loads;
+    // None of those keys loaded the page. The one more try a minute after the stop may have,
+    // and counts for the guard as a reload the test cannot time.
+    const bool retried = Clock::now() - deaths.back().killed >= kGuardWindow;
+    if (!retried) {
+        EXPECT_EQ(hub.eventCount("loaded"), loads);
     }
-    ASSERT_TRUE(blank);
+    const int beforeReload = hub.eventCount("loaded");
+    press(window, "ctrl+r");
+    EXPECT_TRUE(waitForLoads(beforeReload + 1)) << "Reload did not load the hub";
+
+    // Dead again (the guard still counts the reloads of the minute; the user's Reload is not
+    // one of them), and Quit still quits.
+    ASSERT_TRUE(killPastTheGuard(app, deaths));
+    if (!retried) expectTheGuardsRule(deaths);
     press(window, "ctrl+q");
     EXPECT_EQ(app.process().waitExit(10s), 0);
 }
@@ -455,6 +535,7 @@ TEST_P(WebProcessStartTest, ADeathAtTheStartCostsThePageNotTheApp) {
     const StartDeaths& c = GetParam();
     AppRun app(home, hub);
     hub.setUnread("4");
+    const auto started = Clock::now();  // before the first death
     {
         StartKiller killer(app.process().pid(), c.victim, c.kills);
         ASSERT_TRUE(
@@ -469,11 +550,19 @@ TEST_P(WebProcessStartTest, ADeathAtTheStartCostsThePageNotTheApp) {
         ASSERT_TRUE(waitForLoads(1)) << "the hub was not loaded again";
         EXPECT_TRUE(waitForTitle(app, "Quovan Hub 4"));
     } else {
-        // Past the reload guard the view stays blank, and the app goes on.
+        // Past the reload guard the view stays blank, and the app goes on. Judged where the
+        // test's clock settles it: every death inside the guard's minute (a slow machine may
+        // spread them wider, and the stopped hub is tried once more a minute later).
+        waitUntil([&] { return saysStopped(app) || hub.eventCount("loaded") > 0; }, 30s);
         std::this_thread::sleep_for(kOnePoll);
-        EXPECT_EQ(hub.eventCount("loaded"), 0);
-        EXPECT_TRUE(webProcessesOf(app.process().pid()).empty());
-        EXPECT_EQ(statusItemProperty(app.process().pid(), "Title"), "Quovan Hub");
+        if (Clock::now() - started < kGuardWindow) {
+            EXPECT_TRUE(saysStopped(app));
+            EXPECT_EQ(hub.eventCount("loaded"), 0);
+            EXPECT_TRUE(webProcessesOf(app.process().pid()).empty());
+            EXPECT_EQ(statusItemProperty(app.process().pid(), "Title"), "Quovan Hub");
+        } else {
+            std::cout << "[measured] the deaths took longer than the guard's minute: not judged\n";
+        }
     }
     EXPECT_EQ(app.quit(), 0);
 }

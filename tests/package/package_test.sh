@@ -83,10 +83,11 @@ depends=$(dpkg-deb --field "$deb" Depends)
 for dep in libc6 libwebkit2gtk-4.1-0 libgtk-3-0 sqlite3; do
   grep -Eq "(^|, )$dep( |,|$)" <<<"$depends" || fail "Depends lacks $dep: $depends"
 done
-# The decoders of the hub's AAC and H.264 media.
+# The decoders of the hub's AAC and H.264 media, and what its recorder needs.
 recommends=$(dpkg-deb --field "$deb" Recommends)
-grep -Eq "(^|, )gstreamer1.0-libav( |,|$)" <<<"$recommends" ||
-  fail "Recommends lacks gstreamer1.0-libav: $recommends"
+for rec in gstreamer1.0-libav gstreamer1.0-plugins-bad; do
+  grep -Eq "(^|, )$rec( |,|$)" <<<"$recommends" || fail "Recommends lacks $rec: $recommends"
+done
 
 echo "=== lintian"
 # Its findings are printed; errors fail the test.

@@ -1,11 +1,15 @@
 // Keeping the hub in view: which failures count as the network's, the waits between tries, what
 // the window and the status button show while the hub is away, and what brings it back. App and
-// its page state against the recording platform, with the clock moved by hand.
+// its page state against the recording platform, with the clock moved by hand; the tests read the
+// state that results (the notice, the status button, the timers, the loads and the process each
+// went to), not the order of the calls that made it.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -13,6 +17,13 @@
 #include "web/page_state.h"
 
 namespace quovan {
+namespace fake {
+// Where a failed expectation shows a load: found by argument-dependent lookup.
+void PrintTo(const FakeWebView::Load& load, std::ostream* out) {
+    *out << "{" << load.url << " in process " << load.process << "}";
+}
+}  // namespace fake
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -20,23 +31,45 @@ using platform::LoadError;
 using platform::LoadFailure;
 using ::quovan::testing::LaunchedApp;
 using Condition = web::PageState::Condition;
+using Load = fake::FakeWebView::Load;
 
 const std::string kThread = "https://hub.example.com/inbox/thread/7";
-const std::string kUnreadCall =
-    "web.evaluateJavaScript(\"document.documentElement.dataset.unread || '0'\", completion)";
+const std::string kHub = "https://hub.example.com/inbox";
+const std::string kUnreadScript = "document.documentElement.dataset.unread || '0'";
 
 std::string load(const std::string& url) {
     return "web.loadRequest(\"" + url + "\", cache=0, timeout=60)";
 }
 
-std::string offlineNotice(const std::string& next, bool trying = false) {
-    return "web.showPageNotice(\"Can\u2019t reach Quovan Hub\", \"\u201chub.example.com\u201d did "
-           "not accept the connection.\", \"Try Again\", next=" +
-           next + ", trying=" + (trying ? "true" : "false") + ")";
-}
-
 bool contains(const std::vector<std::string>& calls, const std::string& call) {
     return std::find(calls.begin(), calls.end(), call) != calls.end();
+}
+
+// The app's own page as the user sees it.
+struct Notice {
+    std::string title;
+    std::string message;
+    std::string button;
+    std::optional<double> next;  // seconds to the next try, counted down on the page
+    bool trying = false;
+    bool operator==(const Notice&) const = default;
+};
+
+void PrintTo(const Notice& n, std::ostream* out) {
+    *out << "{\"" << n.title << "\", \"" << n.message << "\", \"" << n.button
+         << "\", next=" << (n.next ? std::to_string(*n.next) : "none") << ", trying=" << n.trying
+         << "}";
+}
+
+// The one load since the last look: `url` (or "reload") in the page's process `process`.
+std::vector<Load> one(const std::string& url, int process) {
+    return {Load{url, process}};
+}
+
+Notice offline(std::optional<double> next, bool trying = false) {
+    return {"Can\u2019t reach Quovan Hub",
+            "\u201chub.example.com\u201d did not accept the connection.", "Try Again", next,
+            trying};
 }
 
 TEST(PageStateRules, OnlyNetworkFailuresAreWorthTryingAgain) {
@@ -71,11 +104,28 @@ TEST(PageStateRules, EachFailureSaysWhatFailedInOneSentence) {
 
 class PageStateTest : public ::testing::Test {
   protected:
+    PageStateTest() { clear(); }
+
     bool fail(const std::string& url, LoadError error) {
         return launched.app->didFailNavigation(LoadFailure{url, error});
     }
     std::vector<std::string> commands() const { return launched.commands(); }
-    void clear() { launched.platform.recorder.clear(); }
+    // From here on: loads() answers only what is asked for after this.
+    void clear() {
+        launched.platform.recorder.clear();
+        seenLoads_ = launched.web().loads.size();
+    }
+    // The loads asked for since the last clear(), each with the process it went to.
+    std::vector<Load> loads() const {
+        const auto& all = launched.platform.web->loads;
+        return {all.begin() + std::ptrdiff_t(seenLoads_), all.end()};
+    }
+    std::optional<Notice> notice() {
+        const auto& shown = launched.web().notice;
+        if (!shown) return std::nullopt;
+        return Notice{shown->title, shown->message, shown->buttonTitle, shown->nextTryInSeconds,
+                      shown->trying};
+    }
     fake::FakeStatusButton& status() { return *launched.platform.statusButton(); }
     Condition condition() {
         // Read through what the user sees: the notice and the status button agree.
@@ -89,11 +139,16 @@ class PageStateTest : public ::testing::Test {
     // One unread poll; answers whether it asked the page.
     bool poll() {
         clear();
+        const auto& pending = launched.web().pending;
+        const std::size_t before = pending.size();
         launched.platform.fireTimers();
-        return contains(commands(), kUnreadCall);
+        return pending.size() > before && pending.back().script == kUnreadScript;
     }
 
     LaunchedApp launched;
+
+  private:
+    std::size_t seenLoads_ = 0;
 };
 
 TEST_F(PageStateTest, WhichFailedLoadsShowTheNotice) {
@@ -125,7 +180,11 @@ TEST_F(PageStateTest, WhichFailedLoadsShowTheNotice) {
         EXPECT_EQ(fresh.web().notice.has_value(), c.notice);
         EXPECT_EQ(fresh.platform.statusButton()->available, !c.notice);
         if (!c.notice) {
-            EXPECT_EQ(fresh.commands(), std::vector<std::string>{});
+            // Nothing else changes either: no try planned, nothing loaded, nothing watched.
+            EXPECT_EQ(fresh.platform.pendingTimers(), std::vector<double>{});
+            EXPECT_EQ(fresh.web().loads.size(), 1u) << "only the hub at the launch";
+            EXPECT_EQ(fresh.platform.systemObserver, nullptr);
+            EXPECT_EQ(fresh.platform.statusButton()->note, "");
         }
     }
 }
@@ -136,40 +195,42 @@ TEST_F(PageStateTest, OfflineTheNoticeCountsDownAndTheSameAddressIsTriedWithGrow
     EXPECT_TRUE(fail(kThread, LoadError::connectionRefused));
     // The status button cannot pass for "nothing unread": its title and badge clear, and it says
     // offline beside them.
-    EXPECT_EQ(commands(), (std::vector<std::string>{
-                              "status.setAvailability(false, \"offline\")",
-                              "status.setTitle(\"\")",
-                              "app.setDockBadge(none)",
-                              "observeSystem(set)",
-                              "scheduleTimer(2)",
-                              offlineNotice("2"),
-                          }));
+    EXPECT_FALSE(status().available);
+    EXPECT_EQ(status().note, "offline");
     EXPECT_EQ(status().title, "");
     EXPECT_FALSE(launched.platform.app.dockBadge);
+    EXPECT_NE(launched.platform.systemObserver, nullptr) << "the network's return is awaited";
+    EXPECT_EQ(launched.platform.pendingTimers(), std::vector<double>{2});
+    EXPECT_EQ(notice(), offline(2));
 
     // Each wait ends in a try of the page the user was on; each failure doubles the next wait.
     for (long wait : {2, 4, 8, 16, 32, 60, 60}) {
         SCOPED_TRACE(wait);
         clear();
         launched.platform.advance(std::chrono::seconds(wait) - 1ms);
-        EXPECT_EQ(commands(), std::vector<std::string>{}) << "too early";
+        EXPECT_EQ(loads(), std::vector<Load>{}) << "too early";
+        EXPECT_EQ(notice(), offline(wait));
         launched.platform.advance(1ms);
-        EXPECT_EQ(commands(),
-                  (std::vector<std::string>{load(kThread), offlineNotice("none", true)}));
+        EXPECT_EQ(loads(), one(kThread, 1));
+        // Asked afresh, not from the cache, with the hub's time limit.
+        EXPECT_TRUE(contains(commands(), load(kThread)));
+        EXPECT_EQ(notice(), offline(std::nullopt, true));
+        EXPECT_EQ(launched.platform.pendingTimers(), std::vector<double>{});
+        EXPECT_FALSE(status().available);
         clear();
         EXPECT_TRUE(fail(kThread, LoadError::connectionRefused));
-        const long next = std::min(wait * 2, 60L);
-        EXPECT_EQ(commands(),
-                  (std::vector<std::string>{"scheduleTimer(" + std::to_string(next) + ")",
-                                            offlineNotice(std::to_string(next))}));
+        const double next = double(std::min(wait * 2, 60L));
+        EXPECT_EQ(launched.platform.pendingTimers(), std::vector<double>{next});
+        EXPECT_EQ(notice(), offline(next));
+        EXPECT_EQ(loads(), std::vector<Load>{});
     }
-
     // The page comes: the notice goes, the button is itself again, nothing more is planned.
     clear();
     launched.app->didCommitNavigation();
-    EXPECT_EQ(commands(), (std::vector<std::string>{"web.hidePageNotice()",
-                                                    "status.setAvailability(true, \"\")",
-                                                    "observeSystem(none)"}));
+    EXPECT_EQ(notice(), std::nullopt);
+    EXPECT_TRUE(status().available);
+    EXPECT_EQ(status().note, "");
+    EXPECT_EQ(launched.platform.systemObserver, nullptr);
     EXPECT_EQ(launched.platform.pendingTimers(), std::vector<double>{});
     // A later outage starts again from the shortest wait.
     clear();
@@ -184,31 +245,37 @@ TEST_F(PageStateTest, TheNetworkComingBackOrAWakeUpTriesAtOnceButNeverTwoTriesTo
 
     // The network going away changes nothing.
     clear();
+    const auto waiting = notice();
     observer->networkAvailabilityChanged(false);
-    EXPECT_EQ(commands(), std::vector<std::string>{});
+    EXPECT_EQ(loads(), std::vector<Load>{});
+    EXPECT_EQ(launched.platform.pendingTimers(), std::vector<double>{2});
+    EXPECT_EQ(notice(), waiting);
 
     // Back: a try at once, the waiting timer gone.
     observer->networkAvailabilityChanged(true);
-    EXPECT_EQ(commands().front(), load(kThread));
+    EXPECT_EQ(loads(), one(kThread, 1));
     EXPECT_EQ(launched.platform.pendingTimers(), std::vector<double>{});
+    EXPECT_TRUE(notice() && notice()->trying);
     // While it is under way, more triggers start nothing...
     clear();
     observer->networkAvailabilityChanged(true);
     observer->systemDidWake();
-    EXPECT_EQ(commands(), std::vector<std::string>{});
+    EXPECT_EQ(loads(), std::vector<Load>{});
     // ...but since they came, the next try follows its failure at once.
     EXPECT_TRUE(fail(kThread, LoadError::hostNotFound));
-    EXPECT_EQ(commands().front(), load(kThread));
+    EXPECT_EQ(loads(), one(kThread, 1));
     EXPECT_EQ(launched.platform.pendingTimers(), std::vector<double>{});
 
     // After a plain failure the wait goes on growing (the triggers' tries counted).
     clear();
     EXPECT_TRUE(fail(kThread, LoadError::hostNotFound));
     EXPECT_EQ(launched.platform.pendingTimers(), std::vector<double>{8});
+    EXPECT_EQ(loads(), std::vector<Load>{});
     // A wake-up while waiting tries at once.
     clear();
     observer->systemDidWake();
-    EXPECT_EQ(commands().front(), load(kThread));
+    EXPECT_EQ(loads(), one(kThread, 1));
+    EXPECT_EQ(launched.platform.pendingTimers(), std::vector<double>{});
 
     // Once the hub is back the system is no longer watched.
     launched.app->didCommitNavigation();
@@ -220,16 +287,19 @@ TEST_F(PageStateTest, TheUserTriesAgainWheneverAskedAndReloadTriesTheFailedPage)
     // The notice's button, and Reload from the menu, both try the page that failed now.
     clear();
     launched.web().notice->action();
-    EXPECT_EQ(commands().front(), load(kThread));
-    // Even while a try is under way: the user is never ignored.
+    EXPECT_EQ(loads(), one(kThread, 1));
+    // Even while a try is under way: the user is never ignored, and it is the failed page that
+    // is tried, not a reload of whatever the view holds.
     clear();
     launched.app->reloadPage();
-    EXPECT_EQ(commands().front(), load(kThread));
-    EXPECT_FALSE(contains(commands(), "web.reload()"));
+    EXPECT_EQ(loads(), one(kThread, 1));
     // The first try, replaced, ends cancelled: that changes nothing.
     clear();
+    const auto trying = notice();
     EXPECT_FALSE(fail(kThread, LoadError::cancelled));
-    EXPECT_EQ(commands(), std::vector<std::string>{});
+    EXPECT_EQ(loads(), std::vector<Load>{});
+    EXPECT_EQ(notice(), trying);
+    EXPECT_EQ(launched.platform.pendingTimers(), std::vector<double>{});
     EXPECT_EQ(condition(), Condition::offline);
 }
 
@@ -245,9 +315,11 @@ TEST_F(PageStateTest, AHubThatAnswersWithoutAPageEndsTheWaitAndTheEngineShowsIts
 TEST_F(PageStateTest, WhileTheHubIsAwayThePollAsksNothingAndKeepsTheDisplaysClear) {
     ASSERT_TRUE(fail(kThread, LoadError::connectionRefused));
     status().title = " 9";  // as if something had written it meanwhile
+    launched.platform.app.dockBadge = 9;
     EXPECT_FALSE(poll());
-    EXPECT_EQ(commands(),
-              (std::vector<std::string>{"status.setTitle(\"\")", "app.setDockBadge(none)"}));
+    EXPECT_EQ(status().title, "");
+    EXPECT_FALSE(launched.platform.app.dockBadge);
+    EXPECT_FALSE(status().available);
     launched.app->didCommitNavigation();
     EXPECT_TRUE(poll());
 }
@@ -264,7 +336,7 @@ TEST_F(PageStateTest, WhenTheGuardGivesUpTheWindowSaysTheHubStoppedAndTriesOnceM
     clear();
     launched.platform.clock = std::chrono::steady_clock::time_point{4s};
     crash();
-    EXPECT_FALSE(contains(commands(), load("https://hub.example.com/inbox")));
+    EXPECT_EQ(loads(), std::vector<Load>{});
     EXPECT_EQ(condition(), Condition::stopped);
     EXPECT_EQ(status().note, "stopped");
     EXPECT_EQ(launched.web().notice->buttonTitle, "Reload");
@@ -275,7 +347,7 @@ TEST_F(PageStateTest, WhenTheGuardGivesUpTheWindowSaysTheHubStoppedAndTriesOnceM
     // A minute later, once more: the hub itself.
     clear();
     launched.platform.advance(60s);
-    EXPECT_EQ(commands().front(), load("https://hub.example.com/inbox"));
+    EXPECT_EQ(loads(), one(kHub, 1));
     EXPECT_TRUE(launched.web().notice->trying);
     launched.app->didCommitNavigation();
     EXPECT_EQ(condition(), Condition::shown);
@@ -289,7 +361,7 @@ TEST_F(PageStateTest, TheUserCanReloadAStoppedHub) {
     }
     clear();
     launched.web().notice->action();
-    EXPECT_EQ(commands().front(), "web.reload()");
+    EXPECT_EQ(loads(), one("reload", 1));
     EXPECT_EQ(launched.platform.pendingTimers(), std::vector<double>{});
 }
 
@@ -308,8 +380,7 @@ TEST_F(PageStateTest, APageThatLeavesThePollUnansweredForTenSecondsIsNotRespondi
     // Reload ends the hung process first: a reload would wait on it.
     clear();
     launched.app->reloadPage();
-    EXPECT_EQ(commands()[0], "web.terminateWebProcess()");
-    EXPECT_EQ(commands()[1], "web.reload()");
+    EXPECT_EQ(loads(), one("reload", 2)) << "a reload asked of the hung process";
     EXPECT_TRUE(launched.web().notice->trying);
     // The ended process's questions fail now: that is no answer from the new one.
     ASSERT_TRUE(launched.web().completeNext(std::nullopt));
@@ -350,7 +421,7 @@ TEST_F(PageStateTest, APageWaitingOnTheUsersDialogIsNotHung) {
     // Nor is a slow answer then a reason to end its process.
     clear();
     launched.app->reloadPage();
-    EXPECT_EQ(commands(), std::vector<std::string>{"web.reload()"});
+    EXPECT_EQ(loads(), one("reload", 1));
     // Answered (the dialog closed): unanswered questions count again, from then.
     ASSERT_TRUE(launched.web().completeNext("0"));
     launched.platform.clock += 9s;
@@ -380,17 +451,17 @@ TEST_F(PageStateTest, TheEnginesOwnVerdictCountsAfterTenSecondsUnlessItChangesIt
 TEST_F(PageStateTest, ReloadEndsAProcessThatIsSlowToAnswerButNotAHealthyOne) {
     clear();
     launched.app->reloadPage();
-    EXPECT_EQ(commands(), std::vector<std::string>{"web.reload()"});
+    EXPECT_EQ(loads(), one("reload", 1));
 
     ASSERT_TRUE(poll());
     launched.platform.clock += 2s;
     clear();
     launched.app->reloadPage();
-    EXPECT_EQ(commands(), std::vector<std::string>{"web.reload()"});
+    EXPECT_EQ(loads(), one("reload", 1));
     launched.platform.clock += 1s;  // unanswered for 3 seconds
     clear();
     launched.app->reloadPage();
-    EXPECT_EQ(commands(), (std::vector<std::string>{"web.terminateWebProcess()", "web.reload()"}));
+    EXPECT_EQ(loads(), one("reload", 2));
 }
 
 TEST_F(PageStateTest, ATryAtAPageInAHungProcessEndsItFirst) {
@@ -398,19 +469,18 @@ TEST_F(PageStateTest, ATryAtAPageInAHungProcessEndsItFirst) {
     ASSERT_TRUE(fail(kThread, LoadError::connectionRefused));
     clear();
     launched.platform.advance(2s);
-    EXPECT_EQ(commands()[0], "web.terminateWebProcess()");
-    EXPECT_EQ(commands()[1], load(kThread));
+    EXPECT_EQ(loads(), one(kThread, 2)) << "a try asked of the hung process";
 }
 
 TEST_F(PageStateTest, AProcessThatDiesWhileTheHubIsOfflineLoadsTheHubAsTheNextTry) {
     ASSERT_TRUE(fail(kThread, LoadError::connectionRefused));
     clear();
     launched.app->webContentProcessDidTerminate(platform::WebContentProcessTermination::crashed);
-    EXPECT_EQ(commands().front(), load("https://hub.example.com/inbox"));
+    EXPECT_EQ(loads(), one(kHub, 1));
     EXPECT_EQ(condition(), Condition::offline);
     EXPECT_EQ(launched.platform.pendingTimers(), std::vector<double>{});
     // Its failure plans the next try as any other.
-    EXPECT_TRUE(fail("https://hub.example.com/inbox", LoadError::connectionRefused));
+    EXPECT_TRUE(fail(kHub, LoadError::connectionRefused));
     EXPECT_EQ(launched.platform.pendingTimers(), std::vector<double>{4});
 }
 
