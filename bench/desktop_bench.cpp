@@ -9,9 +9,9 @@
 // event to the local hub); the proportional set size (PSS) of the whole process tree 3 seconds
 // later; and the CPU time of the tree over the next idle stretch (30 s, six of the app's unread
 // polls), every thread of every process, as a percentage of one core, with where it went by
-// thread. The order turns every round, so with as many rounds as
-// programs each goes first once. Then the app alone idles for a longer stretch (5 minutes) with
-// its window closed to the status item, its PSS followed for growth.
+// thread. The order turns every round, so with as many rounds as programs each goes first once.
+// Then the app alone idles for a longer stretch (5 minutes) with its window closed to the status
+// item, its PSS followed for growth.
 //
 //   bench/setup-peers.sh    (installs GNOME Web and Chromium; a peer that is missing is skipped)
 //   scripts/with-display.sh build/ci/bench/desktop_bench [rounds] [idle s] [long idle s]
@@ -158,8 +158,10 @@ class CpuMeter {
                 if (!first) {
                     // A thread not seen before began after the last sample: all of its count is
                     // in the stretch.
+                    // A count below the last one is a new thread that took an ended one's id.
                     const auto it = last_.find(tid);
-                    const Thread before = it != last_.end() ? it->second : Thread{};
+                    const Thread before =
+                        it != last_.end() && it->second.ns <= thread.ns ? it->second : Thread{};
                     Use& use = byThread_[thread.name];
                     use.ns += thread.ns - before.ns;
                     use.wakeups += thread.wakeups - before.wakeups;
