@@ -8,9 +8,10 @@
 // For each: launch to page loaded (from the start of the process until the page reports its load
 // event to the local hub); the proportional set size (PSS) of the whole process tree 3 seconds
 // later; and the CPU time of the tree over the next idle stretch (30 s, six of the app's unread
-// polls), as a percentage of one core. The order turns every round, so with as many rounds as
-// programs each goes first once. Then the app alone idles for a longer stretch (5 minutes) with
-// its window closed to the status item, its PSS followed for growth.
+// polls), every thread of every process, as a percentage of one core, with where it went by
+// thread. The order turns every round, so with as many rounds as programs each goes first once.
+// Then the app alone idles for a longer stretch (5 minutes) with its window closed to the status
+// item, its PSS followed for growth.
 //
 //   bench/setup-peers.sh    (installs GNOME Web and Chromium; a peer that is missing is skipped)
 //   scripts/with-display.sh build/ci/bench/desktop_bench [rounds] [idle s] [long idle s]
@@ -124,32 +125,83 @@ long pssOf(const std::vector<pid_t>& pids) {
     return total;
 }
 
-// CPU time of a tree so far, per process, in nanoseconds, so that a process that ends meanwhile
-// is not counted as a negative. The scheduler's own count: clock ticks (10 ms) are too coarse for
-// a tree that idles at a tenth of a percent.
-std::map<pid_t, long long> cpuOf(const std::vector<pid_t>& pids) {
-    std::map<pid_t, long long> used;
-    for (pid_t pid : pids) {
-        std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
+// CPU use of a tree over a stretch, every thread of every process, from the scheduler's own count
+// in nanoseconds (clock ticks, 10 ms, are too coarse for a tree that idles at a tenth of a
+// percent). /proc/PID/schedstat is the main thread's alone: the threads are read one by one, and
+// often, since a thread's count goes with it when it ends (a second's worth at most is lost).
+class CpuMeter {
+  public:
+    struct Use {
         long long ns = 0;
-        if (schedstat >> ns) {
-            used[pid] = ns;
-        } else if (const auto stat = statOf(pid)) {
-            used[pid] = stat->ticks * (1'000'000'000LL / sysconf(_SC_CLK_TCK));
-        }
-    }
-    return used;
-}
+        long long wakeups = 0;  // times the thread slept and was woken
+    };
 
-double cpuPercent(const std::map<pid_t, long long>& before, const std::map<pid_t, long long>& after,
-                  std::chrono::duration<double> elapsed) {
-    long long used = 0;
-    for (const auto& [pid, ns] : after) {
-        const auto it = before.find(pid);
-        used += ns - (it != before.end() ? it->second : 0);
+    explicit CpuMeter(pid_t root) : root_(root) { sample(true); }
+
+    // Adds what every thread used since the last sample.
+    void sample(bool first = false) {
+        std::map<pid_t, Thread> now;
+        for (pid_t pid : tree(root_)) {
+            const fs::path task = "/proc/" + std::to_string(pid) + "/task";
+            std::error_code error;
+            std::string process = readAll("/proc/" + std::to_string(pid) + "/comm");
+            if (!process.empty() && process.back() == '\n') process.pop_back();
+            for (const auto& entry : fs::directory_iterator(task, error)) {
+                const pid_t tid = std::atoi(entry.path().filename().c_str());
+                std::ifstream schedstat(entry.path() / "schedstat");
+                Thread thread;
+                if (tid <= 0 || !(schedstat >> thread.ns)) continue;
+                thread.wakeups = wakeupsOf(entry.path());
+                thread.name = readAll(entry.path() / "comm");
+                if (!thread.name.empty() && thread.name.back() == '\n') thread.name.pop_back();
+                thread.name = process + " / " + thread.name;
+                if (!first) {
+                    // A thread not seen before began after the last sample: all of its count is
+                    // in the stretch.
+                    // A count below the last one is a new thread that took an ended one's id.
+                    const auto it = last_.find(tid);
+                    const Thread before =
+                        it != last_.end() && it->second.ns <= thread.ns ? it->second : Thread{};
+                    Use& use = byThread_[thread.name];
+                    use.ns += thread.ns - before.ns;
+                    use.wakeups += thread.wakeups - before.wakeups;
+                }
+                now[tid] = std::move(thread);
+            }
+        }
+        last_ = std::move(now);
     }
-    return 100.0 * double(used) / 1e9 / elapsed.count();
-}
+
+    // Over the whole stretch, by "process / thread" name.
+    const std::map<std::string, Use>& byThread() const { return byThread_; }
+
+    long long totalNs() const {
+        long long total = 0;
+        for (const auto& [_, use] : byThread_) total += use.ns;
+        return total;
+    }
+
+  private:
+    struct Thread {
+        std::string name;
+        long long ns = 0;
+        long long wakeups = 0;
+    };
+
+    // Voluntary switches only: a thread that another pushed off its core (the machine is shared)
+    // did not wake.
+    static long long wakeupsOf(const fs::path& task) {
+        std::istringstream lines(readAll(task / "status"));
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                return std::atoll(line.c_str() + 24);
+        }
+        return 0;
+    }
+    pid_t root_;
+    std::map<pid_t, Thread> last_;
+    std::map<std::string, Use> byThread_;
+};
 
 int loadedEvents(const fs::path& log) {
     const std::string text = readAll(log);
@@ -165,6 +217,8 @@ struct Sample {
     double launchMs = 0;
     double pssMiB = 0;
     double idleCpu = 0;  // percent of one core
+    double idleSeconds = 0;
+    std::map<std::string, CpuMeter::Use> threads;  // the idle stretch, by "process / thread"
     // The app's own marks on the way to the page, in ms from its start, in their order.
     std::vector<std::pair<std::string, double>> marks;
 };
@@ -251,12 +305,25 @@ class Bench {
             if (program.timeline) sample->marks = readTimeline(timeline, start);
             sample->pssMiB = double(pssOf(tree(*pid))) / 1024.0;
             if (idle.count() > 0) {
-                const auto cpuBefore = cpuOf(tree(*pid));
+                CpuMeter meter(*pid);
                 const auto idleStart = std::chrono::steady_clock::now();
+                const auto idleEnd = idleStart + idle;
+                // Sampled every second beside whatever `during` does.
+                std::thread sampler([&] {
+                    for (auto at = idleStart + 1s; at < idleEnd; at += 1s) {
+                        std::this_thread::sleep_until(at);
+                        meter.sample();
+                    }
+                });
                 if (during) during(*pid);
-                std::this_thread::sleep_until(idleStart + idle);
-                sample->idleCpu = cpuPercent(cpuBefore, cpuOf(tree(*pid)),
-                                             std::chrono::steady_clock::now() - idleStart);
+                std::this_thread::sleep_until(idleEnd);
+                sampler.join();
+                meter.sample();
+                const std::chrono::duration<double> elapsed =
+                    std::chrono::steady_clock::now() - idleStart;
+                sample->idleCpu = 100.0 * double(meter.totalNs()) / 1e9 / elapsed.count();
+                sample->threads = meter.byThread();
+                sample->idleSeconds = elapsed.count();
             }
         }
         end(*pid);
@@ -293,12 +360,16 @@ struct Spread {
     double median, low, high;
 };
 
-Spread spread(const std::vector<Sample>& samples, double Sample::*field) {
-    std::vector<double> v;
-    for (const auto& s : samples) v.push_back(s.*field);
+Spread spreadOf(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     const std::size_t n = v.size();
     return {n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2, v.front(), v.back()};
+}
+
+Spread spread(const std::vector<Sample>& samples, double Sample::*field) {
+    std::vector<double> v;
+    for (const auto& s : samples) v.push_back(s.*field);
+    return spreadOf(std::move(v));
 }
 
 std::string executable(const char* path, std::string& missing) {
@@ -339,6 +410,42 @@ void printTimeline(const std::vector<Sample>& samples) {
     const Spread loaded = spread(samples, &Sample::launchMs);
     std::printf("  %7.1f [%6.1f-%6.1f]  the page's load event reaches the hub\n\n", loaded.median,
                 loaded.low, loaded.high);
+}
+
+// Where a program's idle CPU went: by process and thread, as a percentage of one core and in
+// wakeups a second, the median over its idle stretches (one busy stretch does not decide), the
+// busiest first.
+void printThreads(const std::string& what, const std::vector<Sample>& samples, std::size_t shown) {
+    // Per thread, one rate for each stretch; a thread missing from a stretch used nothing there.
+    std::map<std::string, std::pair<std::vector<double>, std::vector<double>>> rates;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const Sample& sample = samples[i];
+        if (sample.idleSeconds <= 0) continue;
+        for (const auto& [name, use] : sample.threads) {
+            auto& [cpu, wakeups] = rates[name];
+            cpu.resize(samples.size());
+            wakeups.resize(samples.size());
+            cpu[i] = 100.0 * double(use.ns) / 1e9 / sample.idleSeconds;
+            wakeups[i] = double(use.wakeups) / sample.idleSeconds;
+        }
+    }
+    std::vector<std::pair<std::string, Spread>> order;
+    std::map<std::string, double> wakeups;
+    for (const auto& [name, rate] : rates) {
+        order.emplace_back(name, spreadOf(rate.first));
+        wakeups[name] = spreadOf(rate.second).median;
+    }
+    std::sort(order.begin(), order.end(),
+              [](const auto& a, const auto& b) { return a.second.median > b.second.median; });
+    std::printf("%s, idle, by process / thread (median %% of a core [range], wakeups a second):\n",
+                what.c_str());
+    for (std::size_t i = 0; i < order.size() && i < shown; ++i) {
+        const auto& [name, cpu] = order[i];
+        std::printf("  %6.3f [%5.3f-%5.3f] %6.2f  %s\n", cpu.median, cpu.low, cpu.high,
+                    wakeups[name], name.c_str());
+    }
+    if (order.size() > shown) std::printf("  ... %zu other threads\n", order.size() - shown);
+    std::printf("\n");
 }
 
 void spawnAndWait(const std::vector<std::string>& args) {
@@ -455,7 +562,7 @@ int main(int argc, char** argv) {
     // The app alone, for a long idle stretch with its window closed to the status item (a stand-in
     // status area is there, as on a desktop that shows items): its memory, every 30 seconds.
     std::vector<double> longPss;
-    double longCpu = 0;
+    std::optional<Sample> longSample;
     std::string longWindow = "open";
     if (longIdle.count() > 0 && programs[0].missing.empty()) {
         std::optional<pid_t> watcher;
@@ -468,7 +575,7 @@ int main(int argc, char** argv) {
                 std::this_thread::sleep_for(25ms);
             }
         }
-        const auto sample = bench.measure(programs[0], longIdle, [&](pid_t pid) {
+        longSample = bench.measure(programs[0], longIdle, [&](pid_t pid) {
             for (const auto& id : visibleWindows(pid)) {
                 spawnAndWait({"/usr/bin/wmctrl", "-i", "-c", id});
             }
@@ -482,7 +589,6 @@ int main(int argc, char** argv) {
                 longPss.push_back(double(pssOf(tree(pid))) / 1024.0);
             }
         });
-        if (sample) longCpu = sample->idleCpu;
         if (watcher) {
             kill(*watcher, SIGTERM);
             waitpid(*watcher, nullptr, 0);
@@ -512,6 +618,9 @@ int main(int argc, char** argv) {
     std::printf("\n");
     const auto& app = programs[0];
     if (app.samples.empty()) return 1;
+    for (const auto& p : programs) {
+        if (!p.samples.empty()) printThreads(p.name, p.samples, 12);
+    }
     printTimeline(app.samples);
     const auto appLaunch = spread(app.samples, &Sample::launchMs).median;
     const auto appPss = spread(app.samples, &Sample::pssMiB).median;
@@ -539,7 +648,8 @@ int main(int argc, char** argv) {
             "app idle for %lld s, window %s (%zu samples, every 30 s): PSS %.1f -> %.1f MiB "
             "(highest %.1f), growth %+.1f MiB; CPU %.3f %% of a core\n",
             static_cast<long long>(longIdle.count()), longWindow.c_str(), longPss.size(), first,
-            last, high, last - first, longCpu);
+            last, high, last - first, longSample ? longSample->idleCpu : 0.0);
+        if (longSample) printThreads("app, long idle", {*longSample}, 12);
     }
     return 0;
 }
