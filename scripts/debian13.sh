@@ -7,10 +7,11 @@
 #   scripts/debian13.sh --shell    a shell in such a system, with the sources in /src
 #
 # What outlives a run stays where the machine keeps it (QUOVAN_CI_CACHE, /var/cache/quovan-ci):
-# the base system as a tarball, that system with scripts/setup.sh's packages installed (made
-# again when the lists change, or after a week, so that the archive's updates come in), apt's
-# archives and the compiler cache. Each is made anew when missing. Each run starts from a copy of
-# the prepared system and of the working tree, and leaves nothing behind.
+# the base system as a tarball, that system with scripts/setup.sh's packages installed, as a
+# folder (made again when the lists change, or after a week, so that the archive's updates come
+# in), apt's archives and the compiler cache. Each is made anew when missing. Each run sees the
+# prepared system under an overlay of its own, with a copy of the working tree, and leaves
+# nothing behind: the prepared system is never written.
 #
 # The system's / is a mount point (bound onto itself in a private mount namespace): bubblewrap,
 # which WebKit starts every page's process under, cannot make its sandbox otherwise.
@@ -50,10 +51,16 @@ if [ "${1:-}" = --inside ]; then
   exit "$status"
 fi
 
-# Mounts the system's file systems in this (private) mount namespace, then runs in it.
+# Mounts the system's file systems in this (private) mount namespace, then runs in it. With
+# --over LOWER, the system at ROOT is LOWER under an overlay whose changes go to ROOT.upper.
 if [ "${1:-}" = --mounted ]; then
   root=$2
   shift 2
+  if [ "${1:-}" = --over ]; then
+    mkdir -p "$root" "$root.work"
+    mount -t overlay overlay -o "lowerdir=$2,upperdir=$root.upper,workdir=$root.work" "$root"
+    shift 2
+  fi
   mount --bind "$root" "$root"
   mount -t proc proc "$root/proc"
   mount --rbind /sys "$root/sys"
@@ -76,11 +83,15 @@ mkdir -p "$cache"
 work=$(mktemp -d /var/tmp/quovan-debian13.XXXXXX)
 trap 'rm -rf --one-file-system "$work"' EXIT
 
-# Runs a command in the system unpacked at $1, with the mounts above.
+# Runs a command in the system at $1 (with --over LOWER as $2 $3: LOWER under an overlay whose
+# changes go to $1.upper), with the mounts above.
 in_system() {
   local root=$1
   shift
-  cp /etc/resolv.conf /etc/hosts "$root/etc/"
+  local files=$root
+  [ "${1:-}" = --over ] && files=$root.upper
+  mkdir -p "$files/etc"
+  cp /etc/resolv.conf /etc/hosts "$files/etc/"
   unshare --mount --propagation private "$source_dir/scripts/debian13.sh" --mounted "$root" "$@"
 }
 
@@ -106,30 +117,30 @@ fi
 
 # The base system with what scripts/setup.sh installs, named after the lists it installs.
 lists=$( (stat -c %Y "$base"; scripts/setup.sh --list; scripts/setup.sh --list-tests) | md5sum)
-prepared=$cache/debian13-prepared-${lists%% *}.tar
-if [ -s "$prepared" ] && [ -z "$(find "$prepared" -mtime +7)" ]; then
-  tar -C "$work" -xf "$prepared"
-else
+prepared=$cache/debian13-${lists%% *}
+if [ ! -d "$prepared" ] || [ -n "$(find "$prepared" -maxdepth 0 -mtime +7)" ]; then
   echo "=== debian 13: installing scripts/setup.sh's packages"
-  rm -f "$cache"/debian13-prepared-*.tar
-  mkdir "$work/root"
-  tar -C "$work/root" -xzf "$base"
-  mkdir -p "$work/root/src/scripts"
-  cp scripts/setup.sh "$work/root/src/scripts/"
-  in_system "$work/root" /src/scripts/setup.sh --tests-no-desktops
-  rm -rf "$work/root/src"
-  tar -C "$work" -cf "$prepared.new" root
+  rm -rf --one-file-system "$cache"/debian13-prepared-*.tar "$prepared.new"
+  for old in "$cache"/debian13-????????????????????????????????; do
+    [ -d "$old" ] && rm -rf --one-file-system "$old"
+  done
+  mkdir "$prepared.new"
+  tar -C "$prepared.new" -xzf "$base"
+  mkdir -p "$prepared.new/src/scripts"
+  cp scripts/setup.sh "$prepared.new/src/scripts/"
+  in_system "$prepared.new" /src/scripts/setup.sh --tests-no-desktops
+  rm -rf "$prepared.new/src"
   mv "$prepared.new" "$prepared"
 fi
 root=$work/root
 
 # The working tree as it is (not only what is committed), without build trees.
-mkdir -p "$root/src"
+mkdir -p "$root.upper/src"
 tar -C "$source_dir" --exclude=./.git --exclude='./build*' --exclude=./artifacts -cf - . |
-  tar -C "$root/src" -xf -
+  tar -C "$root.upper/src" -xf -
 
 if [ "${1:-}" = --shell ]; then
-  in_system "$root" /bin/bash -c 'cd /src && exec bash -i'
+  in_system "$root" --over "$prepared" /bin/bash -c 'cd /src && exec bash -i'
 else
-  in_system "$root" /src/scripts/debian13.sh --inside
+  in_system "$root" --over "$prepared" /src/scripts/debian13.sh --inside
 fi
