@@ -10,6 +10,19 @@
 
 namespace quovan::bench {
 
+// Whether a run ended in an error. Google Benchmark 1.8 (Debian 13 has 1.9) replaced
+// Run::error_occurred (1.7, Debian 12) with Run::skipped, which also tells a run skipped on
+// purpose.
+template <typename Run>
+bool endedInError(const Run& run) {
+    if constexpr (requires { run.error_occurred; }) {
+        return run.error_occurred;
+    } else {
+        using Skipped = decltype(run.skipped);
+        return run.skipped == Skipped::SkippedWithError;
+    }
+}
+
 // CPU time per iteration is steadier than wall time on a shared machine. Keys are the function
 // name, followed by "/" and the arguments where there are any ("BM_Scan/2").
 class MedianCollector : public benchmark::ConsoleReporter {
@@ -19,7 +32,7 @@ class MedianCollector : public benchmark::ConsoleReporter {
 
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& run : runs) {
-            if (run.error_occurred) failed = true;
+            if (endedInError(run)) failed = true;
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
                 std::string key = run.run_name.function_name;
                 if (!run.run_name.args.empty()) key += "/" + run.run_name.args;

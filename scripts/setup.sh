@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs what building and running the app need on Debian 12; with --tests, also what the tests,
-# benchmarks, fuzzers and the package's check need (scripts/test.sh asks for them). Safe to run
-# again: it installs only what is missing.
+# Installs what building and running the app need on Debian 12 and 13; with --tests, also what the
+# tests, benchmarks, fuzzers and the package's check need, the desktops of the window suite and the
+# Debian 13 system CI builds in (scripts/test.sh asks for them); with --tests-no-desktops, what the
+# tests need but the desktops and that system (scripts/debian13.sh asks for it inside the system).
+# Safe to run again: it installs only what is missing.
 set -euo pipefail
 
 # Building the app.
@@ -27,7 +29,7 @@ tests=(
   clang-format
   # fuzzing (scripts/fuzz.sh): clang with the libFuzzer and sanitizer runtimes, GLib as the URL
   # reference, llvm for the symbolizer in sanitizer reports
-  clang libclang-rt-14-dev llvm libglib2.0-dev
+  clang libclang-rt-dev llvm libglib2.0-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev python3
   xvfb xauth x11-utils xdotool imagemagick dbus dbus-x11 openbox hyperfine
@@ -43,6 +45,14 @@ tests=(
   # the upgrade test (tests/package/upgrade_test.sh): the release's package is built from git, and
   # the hub's https certificate is made with openssl
   git openssl
+  # the compiler cache of the Debian 13 stage's builds
+  ccache
+)
+
+# The window suite's desktops (scripts/desktops/) and the Debian 13 system (scripts/debian13.sh):
+# only where CI runs everything.
+desktops=(
+  debootstrap
   # the window tests on the desktops people use (scripts/desktops/): GNOME's, KDE's and a wlroots
   # compositor with XWayland, screenshots (PipeWire screen cast, ScreenShot2, grim) and window control
   mutter kwin-wayland sway xwayland pipewire wireplumber gstreamer1.0-pipewire
@@ -52,10 +62,12 @@ tests=(
 packages=("${build[@]}" "${runtime[@]}")
 case "${1:-}" in
   "") ;;
-  --tests) packages+=("${tests[@]}") ;;
+  --tests) packages+=("${tests[@]}" "${desktops[@]}") ;;
+  --tests-no-desktops) packages+=("${tests[@]}") ;;
   --list) printf '%s\n' "${build[@]}" "${runtime[@]}"; exit 0 ;;
-  --list-tests) printf '%s\n' "${tests[@]}"; exit 0 ;;
-  *) echo "usage: scripts/setup.sh [--tests | --list | --list-tests]" >&2; exit 2 ;;
+  --list-tests) printf '%s\n' "${tests[@]}" "${desktops[@]}"; exit 0 ;;
+  *) echo "usage: scripts/setup.sh [--tests | --tests-no-desktops | --list | --list-tests]" >&2
+     exit 2 ;;
 esac
 
 missing=()

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs every test: the plain build under a private X server
-# and D-Bus session, then its Debian package installed and purged, then the same tests under ASan
-# and UBSan, then the fuzzers, then the window tests on each desktop (scripts/desktops/): the
-# window tests all run, and the script fails at the end if any did.
+# and D-Bus session, then its Debian package installed and purged, then the plain build, its core
+# and desktop tests and its package again on Debian 13 (scripts/debian13.sh), then the same tests
+# under ASan and UBSan, then the fuzzers, then the window tests on each desktop
+# (scripts/desktops/): the window tests all run, and the script fails at the end if any did.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh --tests
@@ -18,6 +19,13 @@ scripts/with-display.sh ctest --test-dir build/ci --output-on-failure -L '^deskt
 # The Debian package of this build (stripped by cpack), installed, run from /usr/bin and purged;
 # then the last release's package upgraded to it while the app runs.
 QUOVAN_INSTALL_TESTS=1 ctest --test-dir build/ci --output-on-failure -L package
+
+# Debian 13: setup, the plain build, its core and desktop tests and its package, in a Debian 13
+# system of its own (not the sanitizers' pass or the window suite again: they test the app's code,
+# which is the same).
+start=$SECONDS
+scripts/debian13.sh 2>&1 | tee artifacts/debian13.log
+echo "=== debian 13 stage: $((SECONDS - start)) s"
 
 # Everything again under ASan and UBSan, the desktop module and the web-process extension
 # included: the core tests, then the desktop tests (a finding in the app or in WebKit's processes

@@ -367,13 +367,19 @@ TEST_F(WebE2eTest, WithoutAGpuOnlyThePagesProcessLoadsGlAndWebGlStillDraws) {
     const auto maps = [](pid_t pid) {
         return test::readFile("/proc/" + std::to_string(pid) + "/maps");
     };
+    // Mesa's drivers: a *_dri.so each (Debian 12), or all in libgallium (Mesa 24.2 on, Debian 13,
+    // whose EGL loads it without the *_dri.so shims).
+    const auto hasGlDriver = [](const std::string& maps) {
+        return maps.find("_dri.so") != std::string::npos ||
+               maps.find("/libgallium-") != std::string::npos;
+    };
     const std::string own = maps(app_->pid());
-    EXPECT_EQ(own.find("_dri.so"), std::string::npos) << "a GL driver in the app's process";
+    EXPECT_FALSE(hasGlDriver(own)) << "a GL driver in the app's process";
     EXPECT_EQ(own.find("libLLVM"), std::string::npos);
     const auto pages = test::desktop::webProcessesOf(app_->pid());
     ASSERT_FALSE(pages.empty());
     for (const pid_t page : pages) {
-        EXPECT_NE(maps(page).find("_dri.so"), std::string::npos) << "WebGL ran without a driver?";
+        EXPECT_TRUE(hasGlDriver(maps(page))) << "WebGL ran without a driver?";
         // NUL-separated, as the process was started: the EGL vendors as the app was given them.
         // (GDK_GL=disable, which the app keeps from the start, reaches WebKit's processes too;
         // it only tells GDK not to make GL contexts, and the page's WebGL draws through EGL.)

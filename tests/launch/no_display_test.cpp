@@ -73,5 +73,34 @@ TEST(DesktopStart, HelpAndVersionLoadNoGuiLibrary) {
     }
 }
 
+// A library loaded ahead of the app's that links GIO (LD_PRELOAD) puts GIO's spawn function ahead
+// of the module's, and the launch guard out of play: the module says so, once, as it loads; and
+// nothing without one.
+TEST(DesktopStart, SaysOnceWhenAnotherLibraryTakesTheLaunchesFromTheGuard) {
+    test::TempDir home;
+    const std::string asan = QUOVAN_ASAN_RUNTIME;
+    for (const bool preload : {false, true}) {
+        SCOPED_TRACE(preload ? "GIO preloaded" : "nothing preloaded");
+        std::map<std::string, std::string> env{{"HOME", home.path().string()},
+                                               {"XDG_RUNTIME_DIR", home.path().string()},
+                                               {"DISPLAY", ":97"}};
+        if (preload)
+            env["LD_PRELOAD"] = (asan.empty() ? "" : asan + " ") + "libgio-2.0.so.0";
+        else if (!asan.empty())
+            env["LD_PRELOAD"] = asan;
+        const auto o = test::run(QUOVAN_EXE, {}, {.env = env, .unset = {"WAYLAND_DISPLAY"}});
+        EXPECT_EQ(o.status, kNoDisplay);
+        std::size_t said = 0;
+        for (std::size_t at = 0; (at = o.err.find("launch guard", at)) != std::string::npos; ++at) {
+            ++said;
+        }
+        EXPECT_EQ(said, preload ? 1u : 0u) << o.err;
+        if (preload) {
+            EXPECT_NE(o.err.find("libgio-2.0.so.0"), std::string::npos) << o.err;
+        }
+        EXPECT_TRUE(o.err.ends_with(kNoDisplayLine)) << o.err;
+    }
+}
+
 }  // namespace
 }  // namespace quovan

@@ -78,9 +78,10 @@ while IFS= read -r -d '' f; do
   if file "$f" | grep -q "ELF.*not stripped"; then fail "${f#"$work/root"} is not stripped"; fi
 done < <(find "$work/root" -type f -print0)
 # The libraries the ELF files link reach Depends through dpkg-shlibdeps: WebKitGTK only from
-# the modules, which the program itself never links.
+# the modules, which the program itself never links. (Debian 13's GTK 3 is libgtk-3-0t64, a name
+# of the 64-bit time_t move.)
 depends=$(dpkg-deb --field "$deb" Depends)
-for dep in libc6 libwebkit2gtk-4.1-0 libgtk-3-0 sqlite3; do
+for dep in libc6 libwebkit2gtk-4.1-0 'libgtk-3-0(t64)?' sqlite3; do
   grep -Eq "(^|, )$dep( |,|$)" <<<"$depends" || fail "Depends lacks $dep: $depends"
 done
 # The decoders of the hub's AAC and H.264 media, and what its recorder needs.

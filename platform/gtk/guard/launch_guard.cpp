@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
-#include <string_view>
+#include <cstdint>
 
 namespace quovan::gtk {
 
@@ -13,35 +13,56 @@ std::string_view baseName(std::string_view path) {
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-std::optional<int> descriptor(std::string_view text) {
-    int fd = -1;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), fd);
-    if (error != std::errc() || end != text.data() + text.size() || fd < 0) return std::nullopt;
-    return fd;
+template <typename Number>
+std::optional<Number> number(std::string_view text) {
+    Number value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < 0) return std::nullopt;
+    return value;
 }
 
-// The pid socket of a WebKit process's command (`command` points at its program), if it is one:
-// WebKit gives its processes exactly the identifier, the connection and the pid socket.
-std::optional<std::string> pidSocketOf(const std::vector<std::string>& argv, std::size_t command,
-                                       bool (*isPidSocket)(int)) {
+// The sockets of a WebKit process's command (`command` points at its program), if it is one:
+// WebKit gives its processes exactly their identifier and connection, and in 2.50 a pid socket.
+struct Sockets {
+    std::string connection;
+    std::string pidSocket;
+};
+
+std::optional<Sockets> socketsOf(const std::vector<std::string>& argv, std::size_t command,
+                                 bool sandboxed, bool (*isPacketSocket)(int)) {
     const std::string_view program = baseName(argv[command]);
-    if (!program.starts_with("WebKit") || !program.ends_with("Process") ||
-        argv.size() - command != 4) {
+    const std::size_t arguments = argv.size() - command - 1;
+    if (!program.starts_with("WebKit") || !program.ends_with("Process") || arguments < 2 ||
+        arguments > 3 || !number<std::uint64_t>(argv[command + 1])) {
         return std::nullopt;
     }
-    for (std::size_t i = command + 1; i < argv.size(); ++i) {
-        if (!descriptor(argv[i])) return std::nullopt;
+    for (std::size_t i = command + 2; i < argv.size(); ++i) {
+        if (!number<int>(argv[i])) return std::nullopt;
     }
-    if (!isPidSocket(*descriptor(argv.back()))) return std::nullopt;
-    return argv.back();
+    const std::string& connection = argv[command + 2];
+    if (arguments == 3) {
+        if (!isPacketSocket(*number<int>(argv.back()))) return std::nullopt;
+        return Sockets{connection, argv.back()};
+    }
+    // 2.52 reads the credentials on the connection, and only from a sandboxed process.
+    if (!sandboxed || !isPacketSocket(*number<int>(connection))) return std::nullopt;
+    return Sockets{connection, connection};
 }
 
 }  // namespace
 
+bool isWebKitLibrary(std::string_view path) {
+    const std::string_view name = baseName(path);
+    const bool webKit = name.starts_with("libwebkit2gtk-") || name.starts_with("libwebkitgtk-") ||
+                        name.starts_with("libWPEWebKit-");
+    return webKit && name.find(".so") != std::string_view::npos;
+}
+
 std::optional<std::vector<std::string>> guardedLaunch(const std::vector<std::string>& argv,
+                                                      const std::string& caller,
                                                       const std::string& guard,
-                                                      bool (*isPidSocket)(int)) {
-    if (argv.empty()) return std::nullopt;
+                                                      const LaunchLookups& lookups) {
+    if (argv.empty() || !isWebKitLibrary(caller)) return std::nullopt;
     const bool sandbox = baseName(argv.front()) == "bwrap";
     std::size_t command = 0;
     if (sandbox) {
@@ -49,13 +70,24 @@ std::optional<std::vector<std::string>> guardedLaunch(const std::vector<std::str
         if (end == argv.end() || end + 1 == argv.end()) return std::nullopt;
         command = static_cast<std::size_t>(end + 1 - argv.begin());
     }
-    const auto pidSocket = pidSocketOf(argv, command, isPidSocket);
-    if (!sandbox && !pidSocket) return std::nullopt;
+    const auto sockets = socketsOf(argv, command, sandbox, lookups.isPacketSocket);
+    if (!sandbox && !sockets) return std::nullopt;
+
+    // The guard runs the program with execv: GIO's search happens here.
+    std::string program = argv.front();
+    if (program.find('/') == std::string::npos) {
+        const auto found = lookups.findProgram(program);
+        if (!found) return std::nullopt;
+        program = *found;
+    }
 
     std::vector<std::string> out{guard};
-    if (pidSocket) out.insert(out.end(), {"--pid-socket", *pidSocket});
-    out.push_back("--");
-    out.insert(out.end(), argv.begin(), argv.end());
+    if (sockets) {
+        out.insert(out.end(),
+                   {"--connection", sockets->connection, "--pid-socket", sockets->pidSocket});
+    }
+    out.insert(out.end(), {"--", program});
+    out.insert(out.end(), argv.begin() + 1, argv.end());
     return out;
 }
 

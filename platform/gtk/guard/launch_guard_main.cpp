@@ -1,11 +1,18 @@
-// quovan-hub-launch-guard [--pid-socket FD] -- PROGRAM [ARGUMENT...]
+// quovan-hub-launch-guard [--connection FD] [--pid-socket FD] -- PROGRAM [ARGUMENT...]
 //
 // Runs one of WebKit's launch commands as its child and outlives it (see launch_guard.h for why).
-// WebKit waits for the process it started to send one message on the pid socket FD, and ends the
-// whole app if the socket closes without one. So once PROGRAM has ended, the guard sends a message
-// on FD itself: if the process sent its own, WebKit has read that one (or reads it first) and this
-// one goes unread; if not, WebKit takes the guard for the process, finds its connection already
-// closed, and treats that as a crash of the process, which the app recovers from.
+// WebKit waits for the process it started to send one message, with its credentials, on the pid
+// socket FD (2.50: a socket of its own; 2.52: the process's connection), and ends the whole app if
+// the socket closes without one. So once PROGRAM has ended, the guard sends such a message itself:
+// if the process sent its own, WebKit has read that one (or reads it first) and this one goes
+// unread (2.50) or reads as a message too short to be one, which WebKit drops (2.52); if not,
+// WebKit takes the guard for the process, finds its connection closed, and treats that as a crash
+// of the process, which the app recovers from.
+//
+// The guard keeps the process's connection, and once PROGRAM has ended shuts its side down, so
+// that WebKit reads the end (2.52 reads the message on it first). Then it stays until WebKit has
+// closed the connection: WebKit may end the process it knows by its pid until it has found the
+// connection closed, and that pid may be the guard's, which must not be another process's by then.
 //
 // A bubblewrap killed early leaves its sandbox behind: from the moment it has made the sandbox's
 // first process until it lets that process go on, the process waits for it, and would wait
@@ -13,10 +20,9 @@
 // dead); bubblewrap's own --die-with-parent is set too late for that time. So the guard adopts
 // what the command leaves behind (it is a subreaper) and kills it once the command has ended.
 //
-// The guard keeps no other descriptor of the command's (the process's connection must close when
-// the process dies) and always exits with 0: WebKit looks at the status only where it starts its
-// D-Bus proxy, and takes anything but success there as fatal to the app too. Plain POSIX only: it
-// starts before every page.
+// The guard keeps no other descriptor of the command's and always exits with 0: WebKit looks at
+// the status only where it starts its D-Bus proxy, and takes anything but success there as fatal
+// to the app too. Plain POSIX only: it starts before every page.
 
 #include <poll.h>
 #include <sys/prctl.h>
@@ -30,15 +36,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 
-// How long the guard stays after its message, so that WebKit reads a pid that is still the
-// guard's: WebKit closes the socket as soon as it has read it.
+// How long the guard stays after its message when it knows no connection, so that WebKit reads a
+// pid that is still the guard's: WebKit closes the pid socket as soon as it has read it.
 constexpr int kReadLimitMs = 30'000;
 
 int usage() {
-    static const char text[] = "usage: quovan-hub-launch-guard [--pid-socket FD] -- PROGRAM ...\n";
+    static const char text[] =
+        "usage: quovan-hub-launch-guard [--connection FD] [--pid-socket FD] -- PROGRAM ...\n";
     (void)!::write(STDERR_FILENO, text, sizeof text - 1);
     return 2;
 }
@@ -52,24 +60,56 @@ bool readDescriptor(const char* text, int& fd) {
     return true;
 }
 
-// Closes every descriptor from `first` on but `keep` (-1: none).
-void closeFrom(int first, int keep) {
-    const auto closeRange = [](unsigned from, unsigned to) {
-        if (from > to) return;
-        if (::close_range(from, to, 0) == 0) return;
-        // Kernels before 5.9.
-        const long open = ::sysconf(_SC_OPEN_MAX);
-        const unsigned last = open > 0 && static_cast<unsigned long>(open) - 1 < to
-                                  ? static_cast<unsigned>(open - 1)
-                                  : to;
-        for (unsigned fd = from; fd <= last; ++fd) ::close(static_cast<int>(fd));
-    };
-    if (keep < first) {
-        closeRange(first, UINT_MAX);
-        return;
+// Closes the descriptors `from` to `to`.
+void closeRange(unsigned from, unsigned to) {
+    if (from > to) return;
+    if (::close_range(from, to, 0) == 0) return;
+    // Kernels before 5.9.
+    const long open = ::sysconf(_SC_OPEN_MAX);
+    const unsigned last = open > 0 && static_cast<unsigned long>(open) - 1 < to
+                              ? static_cast<unsigned>(open - 1)
+                              : to;
+    for (unsigned fd = from; fd <= last; ++fd) ::close(static_cast<int>(fd));
+}
+
+// Closes every descriptor from `first` on but `a` and `b` (-1: none).
+void closeFrom(int first, int a, int b) {
+    if (a > b) std::swap(a, b);
+    unsigned from = static_cast<unsigned>(first);
+    for (const int keep : {a, b}) {
+        if (keep < 0 || static_cast<unsigned>(keep) < from) continue;
+        closeRange(from, static_cast<unsigned>(keep) - 1);
+        from = static_cast<unsigned>(keep) + 1;
     }
-    closeRange(first, static_cast<unsigned>(keep) - 1);
-    closeRange(static_cast<unsigned>(keep) + 1, UINT_MAX);
+    closeRange(from, UINT_MAX);
+}
+
+// One zero byte with the guard's credentials, as GIO's g_unix_connection_send_credentials sends
+// it (WebKit 2.52 reads it with g_unix_connection_receive_credentials): the credentials go with it
+// whether or not the reader has asked for them yet. Answers whether it was sent.
+bool sendCredentials(int socket) {
+    char byte = 0;
+    iovec iov{&byte, 1};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))] = {};
+    msghdr message{};
+    message.msg_iov = &iov;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    cmsghdr* header = CMSG_FIRSTHDR(&message);
+    header->cmsg_level = SOL_SOCKET;
+    header->cmsg_type = SCM_CREDENTIALS;
+    header->cmsg_len = CMSG_LEN(sizeof(ucred));
+    const ucred credentials{::getpid(), ::getuid(), ::getgid()};
+    std::memcpy(CMSG_DATA(header), &credentials, sizeof credentials);
+    return ::sendmsg(socket, &message, MSG_NOSIGNAL | MSG_DONTWAIT) == 1;
+}
+
+// Waits until the other end of `socket` is closed, or `limitMs` has passed (-1: no limit).
+void waitForClose(int socket, int limitMs) {
+    pollfd peer{socket, 0, 0};
+    while (::poll(&peer, 1, limitMs) < 0 && errno == EINTR) {
+    }
 }
 
 // Kills and reaps the processes the command left behind, which are the guard's children now. Our
@@ -94,13 +134,19 @@ void endOrphans() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    int connection = -1;
     int pidSocket = -1;
     int next = 1;
-    if (next < argc && std::strcmp(argv[next], "--pid-socket") == 0) {
-        if (next + 1 >= argc || !readDescriptor(argv[next + 1], pidSocket)) return usage();
+    while (next < argc && std::strcmp(argv[next], "--") != 0) {
+        int* option = std::strcmp(argv[next], "--connection") == 0   ? &connection
+                      : std::strcmp(argv[next], "--pid-socket") == 0 ? &pidSocket
+                                                                     : nullptr;
+        if (option == nullptr || next + 1 >= argc || !readDescriptor(argv[next + 1], *option)) {
+            return usage();
+        }
         next += 2;
     }
-    if (next >= argc || std::strcmp(argv[next], "--") != 0 || next + 1 >= argc) return usage();
+    if (next >= argc || next + 1 >= argc) return usage();
     char** command = argv + next + 1;
 
     // WebKit starts bubblewrap with --die-with-parent, so that a page, even one that loops for
@@ -117,21 +163,21 @@ int main(int argc, char** argv) {
         ::execv(command[0], command);
         ::_exit(127);
     }
-    closeFrom(STDERR_FILENO + 1, pidSocket);
+    closeFrom(STDERR_FILENO + 1, connection, pidSocket);
     if (child > 0) {
         int status = 0;
         while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
     }
     endOrphans();
-    if (pidSocket < 0) return 0;
 
     // A closed socket (WebKit has read the process's message) just refuses this one.
-    const char byte = 0;
-    if (::send(pidSocket, &byte, 1, MSG_NOSIGNAL | MSG_DONTWAIT) == 1) {
-        pollfd peer{pidSocket, 0, 0};
-        while (::poll(&peer, 1, kReadLimitMs) < 0 && errno == EINTR) {
-        }
+    const bool sent = pidSocket >= 0 && sendCredentials(pidSocket);
+    if (connection >= 0) {
+        ::shutdown(connection, SHUT_WR);
+        waitForClose(connection, -1);
+    } else if (sent) {
+        waitForClose(pidSocket, kReadLimitMs);
     }
     return 0;
 }
