@@ -9,7 +9,15 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh --tests
 
 jobs=$(nproc)
-cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUOVAN_TESTS=ON -DQUOVAN_BENCH=ON
+# The compiler cache, which the machine keeps between runs (it outlives a clean clone): paths are
+# taken relative to the checkout, so that a clone in another folder finds what an earlier one left.
+launcher=()
+if command -v ccache >/dev/null; then
+  export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUOVAN_TESTS=ON -DQUOVAN_BENCH=ON \
+  "${launcher[@]}"
 cmake --build build/ci -j "$jobs"
 mkdir -p artifacts
 # Tests without a display run side by side; the desktop ones one at a time, since they share one
@@ -31,7 +39,7 @@ echo "=== debian 13 stage: $((SECONDS - start)) s"
 # included: the core tests, then the desktop tests (a finding in the app or in WebKit's processes
 # fails the test that ran it; leaks are checked in the core tests, since LeakSanitizer cannot
 # stop a process that runs JavaScriptCore).
-cmake --preset asan-desktop -G Ninja >/dev/null
+cmake --preset asan-desktop -G Ninja "${launcher[@]}" >/dev/null
 cmake --build build/asan-desktop -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 ctest --test-dir build/asan-desktop --output-on-failure -j "$jobs" -L core
