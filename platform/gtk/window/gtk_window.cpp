@@ -313,6 +313,9 @@ void GtkWindowImpl::performZoom() {
 }
 
 void GtkWindowImpl::performMiniaturize() {
+    // What the core asked for just before (the full window again, on a layer-shell desktop) is
+    // the window that goes to the taskbar: carried out now, not on the next idle.
+    applyPending();
     // A layer surface cannot be iconified: it goes away until the app is activated again.
     if (inPanel_) {
         hide();
