@@ -335,6 +335,9 @@ void GtkWindowImpl::performMiniaturize() {
             gtk_widget_show(window_);
         }
     }
+    // A Wayland window cannot map minimized: GTK drops the wish while the surface is not there
+    // yet. Asked again once it is, the compositor minimizes it (where it has such a state).
+    if (!positionsKnown() && gtk_widget_get_mapped(window_)) gtk_window_iconify(mainWindow());
 }
 
 bool GtkWindowImpl::respondsToZoomFill() const {
