@@ -118,6 +118,12 @@ class App : public platform::ApplicationDelegate,
   private:
     // The window (or the panel, as it is) in front, and the app active.
     void bringForward();
+    // The two halves of toggleCollapse, which then brings the window in front
+    // (shell/app_panel.cpp); the panel goes to the right edge of `screen`.
+    void expandPanel();
+    void collapseToPanel(const platform::Screen& screen);
+    // Closes the window as `how` says.
+    void goOutOfSight(OutOfSight how);
     // What the status area shows, as the platform reports it (shell/app_out_of_sight.cpp).
     void statusHostsChanged(bool shown);
     // A start out of sight, once it is known how (or the wait for the status area is over).

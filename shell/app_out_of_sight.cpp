@@ -1,6 +1,7 @@
 // Out of sight: closing the window, starting at login, and the status area coming and going.
 
 #include <filesystem>
+#include <utility>
 
 #include "shell/app.h"
 #include "shell/autostart.h"
@@ -16,11 +17,22 @@ constexpr double kStatusAreaWait = 3;
 }  // namespace
 
 void App::windowShouldClose() {
-    if (outOfSightFor(itemShown_) == OutOfSight::hide) {
-        window_->orderOut();
-        hidden_ = true;
-    } else {
-        window_->performMiniaturize();
+    goOutOfSight(outOfSightFor(itemShown_, collapsed_));
+}
+
+void App::goOutOfSight(OutOfSight how) {
+    hidden_ = how == OutOfSight::hide;
+    switch (how) {
+        case OutOfSight::hide:
+            window_->orderOut();
+            break;
+        case OutOfSight::expandThenMinimize:
+            expandPanel();
+            window_->performMiniaturize();
+            break;
+        case OutOfSight::minimize:
+            window_->performMiniaturize();
+            break;
     }
 }
 
@@ -31,9 +43,9 @@ void App::statusHostsChanged(bool shown) {
         return;
     }
     // The status area went while the window was hidden: nothing would show the app any more.
-    if (!shown && hidden_ && !window_->isVisible()) {
-        hidden_ = false;
-        window_->performMiniaturize();
+    // Once it went, the window is no longer one the app hid, whether it is in sight or not.
+    if (!shown && std::exchange(hidden_, false) && !window_->isVisible()) {
+        goOutOfSight(outOfSightFor(shown, collapsed_));
     }
 }
 

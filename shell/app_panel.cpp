@@ -8,28 +8,35 @@ void App::toggleCollapse() {
     if (!screen) screen = platform_.mainScreen();
     if (!screen) return;  // nowhere to put a panel: leave everything as it is
 
-    const bool wasCollapsed = collapsed_;
-    collapsed_ = !wasCollapsed;
-    if (wasCollapsed) {
-        window_->setRole(platform::WindowRole::full);
-        window_->setLevel(platform::WindowLevel::normal);
-        strips_.zooms = true;
-        if (fullFrame_) window_->setFrame(*fullFrame_, true, true);
-        collapseButton_->setTitle(kCollapseTitle);
+    if (collapsed_) {
+        expandPanel();
     } else {
-        fullFrame_ = window_->frame();
-        window_->setRole(platform::WindowRole::panel);
-        const platform::Rect visible = screen->visibleFrame;
-        const double width = settings_.PANEL_WIDTH;
-        window_->setFrame(
-            platform::Rect{visible.maxX() - width, visible.minY(), width, visible.height}, true,
-            true);
-        window_->setLevel(platform::WindowLevel::floating);
-        strips_.zooms = false;
-        collapseButton_->setTitle(kExpandTitle);
-        web_->evaluateJavaScript(std::string(contract::kCollapsedEventScript), nullptr);
+        collapseToPanel(*screen);
     }
     window_->makeKeyAndOrderFront();
+}
+
+void App::expandPanel() {
+    collapsed_ = false;
+    window_->setRole(platform::WindowRole::full);
+    window_->setLevel(platform::WindowLevel::normal);
+    strips_.zooms = true;
+    if (fullFrame_) window_->setFrame(*fullFrame_, true, true);
+    collapseButton_->setTitle(kCollapseTitle);
+}
+
+void App::collapseToPanel(const platform::Screen& screen) {
+    collapsed_ = true;
+    fullFrame_ = window_->frame();
+    window_->setRole(platform::WindowRole::panel);
+    const platform::Rect visible = screen.visibleFrame;
+    const double width = settings_.PANEL_WIDTH;
+    window_->setFrame(platform::Rect{visible.maxX() - width, visible.minY(), width, visible.height},
+                      true, true);
+    window_->setLevel(platform::WindowLevel::floating);
+    strips_.zooms = false;
+    collapseButton_->setTitle(kExpandTitle);
+    web_->evaluateJavaScript(std::string(contract::kCollapsedEventScript), nullptr);
 }
 
 }  // namespace quovan

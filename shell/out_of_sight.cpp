@@ -2,14 +2,16 @@
 
 namespace quovan {
 
-OutOfSight outOfSightFor(std::optional<bool> itemShown) {
-    return itemShown.value_or(false) ? OutOfSight::hide : OutOfSight::minimize;
+OutOfSight outOfSightFor(std::optional<bool> itemShown, bool collapsed) {
+    if (itemShown.value_or(false)) return OutOfSight::hide;
+    return collapsed ? OutOfSight::expandThenMinimize : OutOfSight::minimize;
 }
 
 StartShow startShowFor(bool atLogin, std::optional<bool> itemShown) {
     if (!atLogin) return StartShow::front;
     if (!itemShown) return StartShow::waiting;
-    return outOfSightFor(itemShown) == OutOfSight::hide ? StartShow::hidden : StartShow::minimized;
+    return outOfSightFor(itemShown, false) == OutOfSight::hide ? StartShow::hidden
+                                                               : StartShow::minimized;
 }
 
 }  // namespace quovan

@@ -8,11 +8,17 @@
 
 namespace quovan {
 
-enum class OutOfSight { hide, minimize };
+enum class OutOfSight {
+    hide,
+    minimize,
+    // The narrow panel has no place in a taskbar (on Wayland it is a layer surface, which
+    // minimizes to nothing): the full window comes back first and goes there instead.
+    expandThenMinimize,
+};
 
 // `itemShown`: whether a status area shows the item; empty while that is not known yet, which
-// counts as not shown, so that the app never vanishes.
-OutOfSight outOfSightFor(std::optional<bool> itemShown);
+// counts as not shown, so that the app never vanishes. `collapsed`: the window is the panel.
+OutOfSight outOfSightFor(std::optional<bool> itemShown, bool collapsed);
 
 // How the window starts.
 enum class StartShow {

@@ -327,6 +327,22 @@ bool DesktopSession::resizeWindow(int width, int height) {
                        "resize set " + std::to_string(width) + " " + std::to_string(height));
 }
 
+bool DesktopSession::restoreFromTaskbar() {
+    if (name_ == "sway") return false;
+    if (name_ == "kwin" && !x11()) {
+        return kwinScript(
+            "for (const c of workspace.clientList())\n"
+            "    if (c.caption === 'Quovan Hub' && c.minimized) c.minimized = false;\n");
+    }
+    return run("/usr/bin/wmctrl", {"-a", "Quovan Hub"}).status == 0;
+}
+
+bool DesktopSession::setTray(bool on) {
+    if (name_ != "sway") return false;
+    return run("/usr/bin/swaymsg", {std::string("bar bar-0 tray_output ") + (on ? "*" : "none")})
+               .status == 0;
+}
+
 OtherWindow::OtherWindow(Backend backend, const fs::path& folder)
     : process_(
           "/usr/bin/python3", {QUOVAN_SOURCE_DIR "/scripts/desktops/other-window.py"},

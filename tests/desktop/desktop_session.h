@@ -111,6 +111,14 @@ class DesktopSession {
     bool moveWindow(int x, int y);
     // Sets the size of our window (sway only: a floating window has no maximize there).
     bool resizeWindow(int width, int height);
+    // Brings our window back from the taskbar, as a click on its entry does: un-minimizes every
+    // minimized window of ours the desktop lists (KWin; X11 window managers). False where the
+    // desktop has no minimized state (sway).
+    bool restoreFromTaskbar();
+    // Turns the session's own status area on or off, where it has one: sway's bar holds a tray,
+    // which owns the status watcher (the tests' stand-in then finds the name taken). False
+    // elsewhere.
+    bool setTray(bool on);
 
   private:
     DesktopSession();

@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -39,6 +41,11 @@ class StatusArea {
     int questions() const { return int(recordsWith(log_, "asked").size()); }
     void hostComes() { ::kill(process_.pid(), SIGUSR1); }
     void hostGoes() { ::kill(process_.pid(), SIGUSR2); }
+    // The whole status area goes, as a tray turned off: its host, then the watcher's name.
+    bool leave() {
+        ::kill(process_.pid(), SIGHUP);
+        return waitUntil([&] { return has("left"); }, 10s);
+    }
 
   private:
     fs::path log_;
@@ -52,6 +59,14 @@ std::string windowState(const std::string& window) {
         if (out.find(std::string("window state: ") + state) != std::string::npos) return state;
     }
     return "";
+}
+
+// Whether the window manager lists the window among its clients, as a taskbar shows them (a
+// withdrawn window is not there).
+bool inClientList(const std::string& window) {
+    char id[32];
+    std::snprintf(id, sizeof id, "0x%08lx", std::strtoul(window.c_str(), nullptr, 10));
+    return run("/usr/bin/wmctrl", {"-l"}).out.find(id) != std::string::npos;
 }
 
 // The count on the status item ("Quovan Hub 12" → 12; none → 0).
@@ -194,6 +209,78 @@ TEST_F(SightTest, WithAStatusAreaCloseHidesAndTheHubKeepsCounting) {
         waitUntil([&] { return findWindows().empty() && windowState(window).empty(); }, 10s))
         << "state: " << windowState(window);
     EXPECT_EQ(app.quit(), 0);
+}
+
+// Where no status area shows the item, closing leaves the app in reach in every state: the
+// window minimized, in the window manager's list of clients (a taskbar's list), and a second start
+// brings it in front as the full window. "gone": a status area showed the item, the window was
+// hidden to it and brought back, and then the status area left the bus; the close is the window
+// manager's.
+TEST_F(SightTest, WithoutAStatusAreaCloseLeavesTheWindowInReachInEveryState) {
+    struct Case {
+        std::string name;
+        bool collapsed;
+        bool statusAreaGone;  // else never there
+    };
+    const Case cases[] = {
+        {"expanded-never", false, false},
+        {"collapsed-never", true, false},
+        {"expanded-gone", false, true},
+        {"collapsed-gone", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int loads = hub.eventCount("loaded");
+        const int collapses = hub.eventCount("collapsed");
+        std::optional<StatusArea> area;
+        if (c.statusAreaGone) {
+            fs::create_directories(dir.path() / c.name);
+            area.emplace(dir.path() / c.name, true);
+            ASSERT_TRUE(area->ready());
+        }
+        AppRun app(home, hub, c.name);
+        std::string window;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const auto ids = findWindows();
+                if (!ids.empty()) window = ids.front();
+                return !window.empty() && hub.eventCount("loaded") > loads;
+            },
+            30s));
+        if (area) {
+            ASSERT_TRUE(waitUntil([&] { return area->has("item") && area->questions() > 0; }, 10s));
+            xdotool({"windowactivate", "--sync", window});
+            xdotool({"key", "--clearmodifiers", "ctrl+w"});
+            ASSERT_TRUE(waitUntil([&] { return windowState(window).empty(); }, 10s))
+                << "not hidden to the status area: " << windowState(window);
+            clickStatusItem(app.process().pid());
+            ASSERT_TRUE(waitUntil([&] { return windowState(window) == "Normal"; }, 10s));
+            ASSERT_TRUE(area->leave());
+            // Whatever the app asked on the way has been answered by now.
+            std::this_thread::sleep_for(2s);
+        }
+        if (c.collapsed) {
+            xdotool({"windowactivate", "--sync", window});
+            xdotool({"key", "--clearmodifiers", "ctrl+shift+k"});
+            ASSERT_TRUE(waitUntil([&] { return hub.eventCount("collapsed") > collapses; }, 10s));
+        }
+        run("/usr/bin/wmctrl", {"-i", "-c", window});
+        EXPECT_TRUE(
+            waitUntil([&] { return windowState(window) == "Iconic" && inClientList(window); }, 10s))
+            << "state: \"" << windowState(window)
+            << "\", in the client list: " << inClientList(window);
+        EXPECT_TRUE(app.process().running());
+
+        AppRun second(home, hub, c.name + "-second");
+        EXPECT_EQ(second.process().waitExit(15s), 0) << "the second start did not hand over";
+        EXPECT_TRUE(
+            waitUntil([&] { return findWindows() == std::vector<std::string>{window}; }, 10s));
+        EXPECT_EQ(windowState(window), "Normal");
+        // The full window, not the panel.
+        const auto shown = geometryOf(window);
+        EXPECT_TRUE(shown && shown->width > kPanelWidth * 2) << (shown ? shown->width : 0);
+        EXPECT_EQ(app.quit(), 0);
+    }
 }
 
 // The Exec line of an entry, split as a desktop would (our entry quotes nothing here: the build

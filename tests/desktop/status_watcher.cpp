@@ -1,8 +1,10 @@
 // A StatusNotifierWatcher for the tests, the part of a desktop's status area that items and hosts
 // register with: owns org.kde.StatusNotifierWatcher on the session bus and writes what happens as
 // JSON lines to the file named by its argument. With --host a status area (a host) is there from
-// the start; SIGUSR1 makes one register, SIGUSR2 unregister, with the watcher's signals. It writes
-// {"ready":true} once it owns the name.
+// the start; SIGUSR1 makes one register, SIGUSR2 unregister, with the watcher's signals. SIGHUP
+// ends the status area as a tray turned off does: its host unregisters and the watcher leaves the
+// bus at once (it releases the name, {"left":true}), and serves nothing more until SIGTERM. It
+// writes {"ready":true} once it owns the name.
 //   usage: quovan-status-watcher LOG [--host]
 
 #include <gio/gio.h>
@@ -11,6 +13,7 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -38,6 +41,7 @@ constexpr const char* kInterface = R"(<node>
 struct Watcher {
     std::ofstream log;
     GDBusConnection* bus = nullptr;
+    guint name = 0;
     bool host = false;
     std::vector<std::string> items;
 
@@ -114,7 +118,20 @@ int main(int argc, char** argv) {
             return G_SOURCE_CONTINUE;
         },
         &watcher);
-    g_bus_own_name_on_connection(
+    g_unix_signal_add(
+        SIGHUP,
+        [](gpointer data) -> gboolean {
+            auto* w = static_cast<Watcher*>(data);
+            // The signal, then the name, sent together: the bus has taken the name away before
+            // an item can ask anything about the signal, as when a status area goes.
+            w->setHost(false);
+            g_bus_unown_name(std::exchange(w->name, 0));
+            g_dbus_connection_flush_sync(w->bus, nullptr, nullptr);
+            w->write({{"left", true}});
+            return G_SOURCE_REMOVE;
+        },
+        &watcher);
+    watcher.name = g_bus_own_name_on_connection(
         watcher.bus, kName, G_BUS_NAME_OWNER_FLAGS_NONE,
         [](GDBusConnection*, const gchar*, gpointer data) {
             auto* w = static_cast<Watcher*>(data);

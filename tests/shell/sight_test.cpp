@@ -25,22 +25,81 @@ TEST(OutOfSight, HidesOnlyWhereAStatusAreaShowsTheItem) {
         bool atLogin;
         std::optional<bool> shown;
         OutOfSight close;
+        OutOfSight closePanel;  // closing the narrow panel
         StartShow start;
     };
     const Row rows[] = {
-        {false, true, OutOfSight::hide, StartShow::front},
-        {false, false, OutOfSight::minimize, StartShow::front},
+        {false, true, OutOfSight::hide, OutOfSight::hide, StartShow::front},
+        // The panel cannot sit in a taskbar: the full window goes there.
+        {false, false, OutOfSight::minimize, OutOfSight::expandThenMinimize, StartShow::front},
         // Not known yet: never vanish; a start at login waits to learn it.
-        {false, std::nullopt, OutOfSight::minimize, StartShow::front},
-        {true, true, OutOfSight::hide, StartShow::hidden},
-        {true, false, OutOfSight::minimize, StartShow::minimized},
-        {true, std::nullopt, OutOfSight::minimize, StartShow::waiting},
+        {false, std::nullopt, OutOfSight::minimize, OutOfSight::expandThenMinimize,
+         StartShow::front},
+        {true, true, OutOfSight::hide, OutOfSight::hide, StartShow::hidden},
+        {true, false, OutOfSight::minimize, OutOfSight::expandThenMinimize, StartShow::minimized},
+        {true, std::nullopt, OutOfSight::minimize, OutOfSight::expandThenMinimize,
+         StartShow::waiting},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::to_string(row.atLogin) + " " +
                      (row.shown ? std::to_string(*row.shown) : "unknown"));
-        EXPECT_EQ(outOfSightFor(row.shown), row.close);
+        EXPECT_EQ(outOfSightFor(row.shown, false), row.close);
+        EXPECT_EQ(outOfSightFor(row.shown, true), row.closePanel);
         EXPECT_EQ(startShowFor(row.atLogin, row.shown), row.start);
+    }
+}
+
+// Closing the narrow panel, and the status area going while it is hidden: where nothing shows the
+// item, the full window goes to the taskbar (the panel would vanish), and comes back full.
+TEST(OutOfSight, ThePanelClosesToTheTaskbarAsTheFullWindowWhereNoStatusAreaShowsTheItem) {
+    const platform::Rect full{200, 150, 1000, 600};
+    struct Row {
+        const char* name;
+        std::vector<bool> before;  // reports before the close
+        std::vector<bool> after;   // and after it
+        bool collapsedAfter;       // the panel still, out of sight
+        const char* carriedOut;    // what the close and the reports after it did
+    };
+    const Row rows[] = {
+        {"no status area", {false}, {}, false, "window.performMiniaturize()"},
+        {"not known yet", {}, {}, false, "window.performMiniaturize()"},
+        {"the status area went", {true, false}, {}, false, "window.performMiniaturize()"},
+        {"a status area", {true}, {}, true, "window.orderOut()"},
+        // Hidden as the panel, then nothing shows the item any more.
+        {"went while hidden", {true}, {false}, false, "window.performMiniaturize()"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        LaunchedApp launched;
+        launched.window().currentFrame = full;
+        for (bool shown : row.before) launched.platform.statusItem->reportHosts(shown);
+        launched.app->toggleCollapse();
+        ASSERT_TRUE(launched.app->collapsed());
+        launched.platform.recorder.clear();
+
+        launched.app->windowShouldClose();
+        for (bool shown : row.after) launched.platform.statusItem->reportHosts(shown);
+        const auto commands = launched.commands();
+        ASSERT_FALSE(commands.empty());
+        EXPECT_EQ(commands.back(), row.carriedOut);
+        EXPECT_FALSE(launched.window().visible);
+        EXPECT_EQ(launched.app->collapsed(), row.collapsedAfter);
+        if (row.collapsedAfter) continue;
+        // The full window, at its frame and level, before it minimized; nothing in front.
+        EXPECT_EQ(launched.window().role, platform::WindowRole::full);
+        EXPECT_EQ(launched.window().level, platform::WindowLevel::normal);
+        EXPECT_EQ(launched.window().currentFrame, full);
+        EXPECT_TRUE(launched.window().miniaturized);
+        EXPECT_TRUE(launched.platform.recorder.startingWith("window.makeKeyAndOrderFront").empty());
+        EXPECT_EQ(launched.app->collapseButton()->title(), kCollapseTitle);
+
+        // A second start shows the full window; collapsing again works as ever.
+        launched.app->applicationShouldHandleReopen(false);
+        EXPECT_TRUE(launched.window().visible);
+        EXPECT_FALSE(launched.app->collapsed());
+        launched.app->toggleCollapse();
+        EXPECT_TRUE(launched.app->collapsed());
+        EXPECT_EQ(launched.app->fullFrame(), full);
     }
 }
 

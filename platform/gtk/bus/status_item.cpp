@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <memory>
 
 #include "platform/gtk/app/gtk_app.h"
 #include "platform/gtk/rules/status_texts.h"
@@ -205,15 +206,20 @@ GVariant* GtkStatusButton::onGetProperty(GDBusConnection*, const gchar*, const g
 void GtkStatusButton::onWatcherAppeared(GDBusConnection* connection, const gchar*,
                                         const gchar* owner, gpointer self) {
     auto* button = static_cast<GtkStatusButton*>(self);
+    button->watcherOwner_ = owner;
+    ++button->watcherTurn_;
     g_dbus_connection_call(connection, owner, "/StatusNotifierWatcher", kWatcher,
                            "RegisterStatusNotifierItem",
                            g_variant_new("(s)", button->busName_.c_str()), nullptr,
-                           G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
+                           G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, nullptr, nullptr);
     button->askHosts();
 }
 
 void GtkStatusButton::onWatcherVanished(GDBusConnection*, const gchar*, gpointer self) {
-    static_cast<GtkStatusButton*>(self)->reportHosts(false);
+    auto* button = static_cast<GtkStatusButton*>(self);
+    button->watcherOwner_.clear();
+    ++button->watcherTurn_;
+    button->reportHosts(false);
 }
 
 void GtkStatusButton::onHostsSignal(GDBusConnection*, const gchar*, const gchar*, const gchar*,
@@ -225,21 +231,54 @@ void GtkStatusButton::onHostsSignal(GDBusConnection*, const gchar*, const gchar*
     }
 }
 
-void GtkStatusButton::askHosts() {
-    g_dbus_connection_call(
-        connection_.get(), kWatcher, "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties",
-        "Get", g_variant_new("(ss)", kWatcher, "IsStatusNotifierHostRegistered"),
-        G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, -1, cancellable_.get(), onHostsAnswer, this);
+namespace {
+
+// A question to one watcher, as it was when asked.
+struct HostsQuestion {
+    GtkStatusButton* button;
+    unsigned turn;
+};
+
+// The errors of a watcher that is no longer on the bus (a status area going unregisters its hosts
+// and leaves at once, so the question asked on the first often finds nobody).
+bool watcherGone(const GError* error) {
+    return g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER) ||
+           g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
+           g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CLOSED);
 }
 
-void GtkStatusButton::onHostsAnswer(GObject* source, GAsyncResult* result, gpointer self) {
+}  // namespace
+
+void GtkStatusButton::askHosts() {
+    // No watcher, no host: its going has been reported.
+    if (watcherOwner_.empty()) return;
+    // Asked of the watcher there now, by its unique name: never of a successor the bus would
+    // start in its place.
+    g_dbus_connection_call(connection_.get(), watcherOwner_.c_str(), "/StatusNotifierWatcher",
+                           "org.freedesktop.DBus.Properties", "Get",
+                           g_variant_new("(ss)", kWatcher, "IsStatusNotifierHostRegistered"),
+                           G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, -1,
+                           cancellable_.get(), onHostsAnswer,
+                           new HostsQuestion{this, watcherTurn_});
+}
+
+void GtkStatusButton::onHostsAnswer(GObject* source, GAsyncResult* result, gpointer question) {
+    const std::unique_ptr<HostsQuestion> asked(static_cast<HostsQuestion*>(question));
     GErrorPtr error;
     GVariant* answer =
         g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, error.out());
+    // Cancelled: the button is gone.
+    if (answer == nullptr && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
+    // The watcher asked has gone (or another came) since: what it said is out of date.
+    if (asked->turn == asked->button->watcherTurn_)
+        asked->button->hostsAnswered(answer, error.get());
+    if (answer != nullptr) g_variant_unref(answer);
+}
+
+void GtkStatusButton::hostsAnswered(GVariant* answer, const GError* error) {
     if (answer == nullptr) {
-        if (g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;  // gone
         // A watcher that does not tell: watchers come with the status area that runs them.
-        static_cast<GtkStatusButton*>(self)->reportHosts(true);
+        reportHosts(!watcherGone(error));
         return;
     }
     GVariant* value = nullptr;
@@ -247,8 +286,7 @@ void GtkStatusButton::onHostsAnswer(GObject* source, GAsyncResult* result, gpoin
     const bool shown = g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) &&
                        g_variant_get_boolean(value) != FALSE;
     g_variant_unref(value);
-    g_variant_unref(answer);
-    static_cast<GtkStatusButton*>(self)->reportHosts(shown);
+    reportHosts(shown);
 }
 
 void GtkStatusButton::reportHosts(bool shown) {

@@ -46,9 +46,10 @@ class GtkStatusButton final : public platform::StatusButton {
     static void onWatcherVanished(GDBusConnection*, const gchar*, gpointer self);
     static void onHostsSignal(GDBusConnection*, const gchar*, const gchar*, const gchar*,
                               const gchar*, GVariant*, gpointer self);
-    static void onHostsAnswer(GObject* source, GAsyncResult* result, gpointer self);
-    // Asks the watcher whether a host is registered now.
+    static void onHostsAnswer(GObject* source, GAsyncResult* result, gpointer question);
+    // Asks the watcher there now whether a host is registered.
     void askHosts();
+    void hostsAnswered(GVariant* answer, const GError* error);
     void reportHosts(bool shown);
     void emit(const char* signal, GVariant* parameters);
     std::string itemTitle() const;
@@ -73,6 +74,10 @@ class GtkStatusButton final : public platform::StatusButton {
     GObjectPtr<GCancellable> cancellable_;
     std::function<void(bool)> hostsChanged_;
     std::optional<bool> hostsShown_;
+    // The watcher's unique name while it is there, and a count of its comings and goings: an
+    // answer from a watcher that has gone since it was asked says nothing any more.
+    std::string watcherOwner_;
+    unsigned watcherTurn_ = 0;
 };
 
 class GtkStatusItem final : public platform::StatusItem {

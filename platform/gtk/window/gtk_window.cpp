@@ -313,6 +313,9 @@ void GtkWindowImpl::performZoom() {
 }
 
 void GtkWindowImpl::performMiniaturize() {
+    // What the core asked for just before (the full window again, on a layer-shell desktop) is
+    // the window that goes to the taskbar: carried out now, not on the next idle.
+    applyPending();
     // A layer surface cannot be iconified: it goes away until the app is activated again.
     if (inPanel_) {
         hide();
@@ -332,6 +335,9 @@ void GtkWindowImpl::performMiniaturize() {
             gtk_widget_show(window_);
         }
     }
+    // A Wayland window cannot map minimized: GTK drops the wish while the surface is not there
+    // yet. Asked again once it is, the compositor minimizes it (where it has such a state).
+    if (!positionsKnown() && gtk_widget_get_mapped(window_)) gtk_window_iconify(mainWindow());
 }
 
 bool GtkWindowImpl::respondsToZoomFill() const {
