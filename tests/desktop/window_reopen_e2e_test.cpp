@@ -1,0 +1,192 @@
+// The window suite's closing and reopening: a window closed or hidden, the panel out of sight
+// without a status area, and a second start in front of another window (fixture:
+// window_fixture.h). Run inside scripts/desktops/session.sh, as window_e2e_test.cpp.
+
+#include "desktop/window_fixture.h"
+
+namespace quovan::test::desktop {
+namespace {
+
+TEST_F(WindowTest, AClosedOrHiddenWindowComesBackWhereItWas) {
+    auto app = start();
+    const Seen shown = waitForWindow("shown");
+    ASSERT_TRUE(shown.window);
+    if (desktop.x11()) {
+        ASSERT_NO_FATAL_FAILURE(moveToTheTopLeft(*shown.window));
+    }
+    std::this_thread::sleep_for(800ms);  // the app looks at its frame once moves settle
+    const Seen before = waitForWindow("placed");
+    ASSERT_TRUE(before.window);
+
+    struct Case {
+        std::string name;
+        std::string action;  // the menu's: performClose (Ctrl+W, the close button) or hide
+        bool secondLaunch;   // else the status item
+    };
+    const Case cases[] = {
+        {"close-status-item", "performClose", false},
+        {"hide-status-item", "hide", false},
+        {"close-second-launch", "performClose", true},
+        {"hide-second-launch", "hide", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(desktop.activateAction(c.action));
+        ASSERT_TRUE(waitForNoPage(c.name + "-away"));
+        if (c.secondLaunch) {
+            AppRun second(home, hub, "second", desktop.backendEnvironment());
+            EXPECT_EQ(second.process().waitExit(15s), 0) << "the second launch did not hand over";
+        } else {
+            clickStatusItem(app->process().pid());
+        }
+        Seen back;
+        EXPECT_TRUE(waitForScreen(
+            c.name + "-back",
+            [&](const Seen& s) {
+                if (!s.window) return false;
+                // sway lays out an XWayland window again each time it maps (it came back tiled,
+                // whatever the app asked for): there only its return is the app's to make.
+                if (desktop.x11() && !desktop.honoursPlacement()) return true;
+                return positionsKept() ? sameFrame(*s.window, *before.window)
+                                       : sameSize(*s.window, *before.window);
+            },
+            15s, &back))
+            << describe(back.window) << " instead of " << describe(before.window);
+    }
+    EXPECT_EQ(app->quit(), 0);
+}
+
+// Where no status area shows the item, the narrow panel out of sight leaves the app in reach: a
+// layer surface cannot be minimized (it would only go away), so the full window goes to the
+// taskbar instead, or stays on screen where there is no minimized state (sway), and a second
+// start brings it back. Both ways there: the panel hidden to a status area that then goes, and
+// the panel closed once none is left. (Where the panel is the main window itself, on X11:
+// sight_e2e_test.)
+TEST_F(WindowTest, ThePanelOutOfSightWithoutAStatusAreaLeavesTheFullWindowInReach) {
+    if (desktop.x11() || (desktop.name() != "kwin" && desktop.name() != "sway")) {
+        GTEST_SKIP() << "no layer-shell panel here";
+    }
+    if (desktop.scale() != 1 || desktop.monitorCount() != 1) {
+        GTEST_SKIP() << "the same at every scale and monitor count: once is enough";
+    }
+    // The status area: sway's bar holds a tray (the stand-in finds the name taken), elsewhere the
+    // stand-in shows the item.
+    struct TrayBack {
+        DesktopSession& desktop;
+        ~TrayBack() { desktop.setTray(true); }
+    } trayBack{desktop};
+    const auto statusAreaGoes = [&] {
+        if (!desktop.setTray(false)) statusArea.stop(SIGTERM);
+    };
+    auto app = start();
+    const Seen full = waitForWindow("shown");
+    ASSERT_TRUE(full.window);
+    const auto fullAgain = [&](const Seen& s) {
+        return s.window && sameSize(*s.window, *full.window);
+    };
+    const auto collapse = [&](const std::string& step) {
+        ASSERT_TRUE(desktop.activateAction("toggleCollapse"));
+        Seen panel;
+        ASSERT_TRUE(waitForScreen(
+            step, [&](const Seen& s) { return isPanel(s); }, 15s, &panel))
+            << "panel at " << describe(panel.window);
+    };
+    // KWin minimizes; sway has no minimized state.
+    const bool minimizes = desktop.name() == "kwin";
+    const auto expectFullWindowInReach = [&](const std::string& step) {
+        if (!minimizes) {
+            Seen seen;
+            EXPECT_TRUE(waitForScreen(step, fullAgain, 15s, &seen))
+                << "the full window is not on screen: " << describe(seen.window);
+            return;
+        }
+        ASSERT_TRUE(waitForNoPage(step + "-minimized"));
+        // (KWin may take a moment to list a window it just minimized)
+        Seen back;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                EXPECT_TRUE(desktop.restoreFromTaskbar());
+                return waitForScreen(step + "-from-the-taskbar", fullAgain, 3s, &back);
+            },
+            20s))
+            << "nothing came back from the taskbar; last seen " << describe(back.window);
+    };
+
+    // Hidden as the panel to the status area, which then goes.
+    ASSERT_NO_FATAL_FAILURE(collapse("panel"));
+    ASSERT_TRUE(desktop.activateAction("performClose"));
+    ASSERT_TRUE(waitForNoPage("hidden"));
+    statusAreaGoes();
+    expectFullWindowInReach("status-area-gone");
+
+    // Closed as the panel with no status area left.
+    ASSERT_NO_FATAL_FAILURE(collapse("panel-again"));
+    ASSERT_TRUE(desktop.activateAction("performClose"));
+    expectFullWindowInReach("closed");
+
+    // Closed again as the full window, a second start hands over and shows it.
+    ASSERT_TRUE(desktop.activateAction("performClose"));
+    if (minimizes) {
+        ASSERT_TRUE(waitForNoPage("minimized-again"));
+    }
+    AppRun second(home, hub, "second", desktop.backendEnvironment());
+    EXPECT_EQ(second.process().waitExit(15s), 0) << "the second start did not hand over";
+    // KWin un-minimizes a window only with a token of the user's input, which a headless session
+    // lacks (see ReopeningBringsTheWindowInFrontOfAnotherOne): there it stays in the taskbar.
+    if (minimizes && !waitForScreen("second-start", fullAgain, 5s)) {
+        EXPECT_TRUE(desktop.restoreFromTaskbar());
+    }
+    EXPECT_TRUE(waitForScreen("second-start", fullAgain, 15s));
+    EXPECT_EQ(app->quit(), 0);
+}
+
+TEST_F(WindowTest, ReopeningBringsTheWindowInFrontOfAnotherOne) {
+    auto app = start();
+    ASSERT_TRUE(waitForWindow("shown").window);
+
+    struct Case {
+        std::string name;
+        bool closeFirst;  // performClose before bringing it back
+        std::function<void()> reopen;
+    };
+    const Case cases[] = {
+        {"second-launch", false,
+         [&] {
+             AppRun second(home, hub, "second", desktop.backendEnvironment());
+             EXPECT_EQ(second.process().waitExit(15s), 0) << "the second launch did not hand over";
+         }},
+        {"status-item", true, [&] { clickStatusItem(app->process().pid()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OtherWindow other(desktop.backend(), dir.path());
+        Seen covered;
+        ASSERT_TRUE(waitForScreen(
+            c.name + "-covered",
+            [](const Seen& s) {
+                return s.image && otherWindowPixels(*s.image) > 200000 &&
+                       !(s.page && pageFullyVisible(*s.image, *s.page));
+            },
+            15s, &covered))
+            << "the other window did not come over ours";
+        if (c.closeFirst) {
+            ASSERT_TRUE(desktop.activateAction("performClose"));
+            ASSERT_TRUE(waitForNoPage(c.name + "-closed"));
+        }
+        c.reopen();
+        // Here only a token of the user's own input (a launcher's, a tray's) lets the window
+        // come in front, and a headless session has none: the hand-over and the page are checked.
+        if (!desktop.raisesOnRequest()) continue;
+        Seen front;
+        EXPECT_TRUE(waitForScreen(
+            c.name + "-front",
+            [](const Seen& s) { return s.page && pageFullyVisible(*s.image, *s.page); }, 15s,
+            &front))
+            << "our window did not come in front: page " << describe(front.page);
+    }
+    EXPECT_EQ(hub.requests("/").size(), 1u);  // the same page all along
+    EXPECT_EQ(app->quit(), 0);
+}
+
+}  // namespace
+}  // namespace quovan::test::desktop
