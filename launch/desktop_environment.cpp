@@ -12,9 +12,9 @@
 #include <utility>
 
 #include "base/app_folders.h"
-#include "launch/gpu_choice.h"
 #include "base/home.h"
 #include "base/paths.h"
+#include "launch/gpu_choice.h"
 
 namespace quovan {
 

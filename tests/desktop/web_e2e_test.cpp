@@ -232,7 +232,6 @@ TEST_F(WebE2eTest, TheCameraIsGrantedToTheHubsPageOnScreenOnly) {
     EXPECT_TRUE(waitFor("camera-refused-localhost-NotAllowedError"));
 }
 
-
 // The hub's page notifies through the desktop's service, as the app; a page of another host,
 // main frame or embedded in the hub's page, is refused. Only the service's own click counts: it
 // reaches the page's click handler and brings the minimized window back in front.

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "base/start_timeline.h"
-#include "platform/gtk/gobject_ptr.h"
 #include "platform/gtk/bus/status_item.h"
+#include "platform/gtk/gobject_ptr.h"
 #include "platform/gtk/page/gtk_web_view.h"
 #include "platform/gtk/rules/shortcuts.h"
 #include "platform/gtk/window/gtk_window.h"
