@@ -114,7 +114,7 @@ class GtkWindowImpl final : public platform::Window {
     GtkApp& app_;
     GtkWidget* window_ = nullptr;  // owned by GTK's toplevel list; destroyed with us
     GtkWidget* header_ = nullptr;
-    GtkWidget* holder_ = nullptr;  // the window's child, around the page (gtk_page_holder)
+    GtkWidget* holder_ = nullptr;  // the window's child, around the page (window/page_holder)
     GtkWidget* menuButton_ = nullptr;
     std::vector<std::pair<GtkWidget*, bool>> accessories_;  // widget, packed at the end
     GtkWebViewImpl* content_ = nullptr;
