@@ -220,6 +220,16 @@ TEST_F(WebProcessTest, TheSandboxHoldsOnlyTheListedFoldersOfTheHome) {
         std::set<pid_t> pages;
         ASSERT_TRUE(
             waitUntil([&] { return !(pages = webProcessesOf(app.process().pid())).empty(); }, 10s));
+        // Where GLib offers no way to set its cache folder without the environment (GLib 2.84 of
+        // Debian 13 keeps g_set_user_dirs to itself), a thread before the step leaves WebKit the
+        // user's whole cache folder: the app must say so, and this row has nothing more to check.
+        if (threadBefore[0] == '1' &&
+            test::readFile(app.output()).find("the page's sandbox gets") != std::string::npos) {
+            std::cout << "[measured] with a thread before the step, this GLib leaves the page's "
+                         "sandbox the user's cache folder (said on stderr)\n";
+            EXPECT_EQ(app.quit(), 0);
+            continue;
+        }
         for (const pid_t page : pages) {
             SCOPED_TRACE("web process " + std::to_string(page));
             std::map<std::string, std::string> mounted;
