@@ -33,6 +33,8 @@ tests=(
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev python3
   xvfb xauth x11-utils xdotool imagemagick dbus dbus-x11 openbox hyperfine
+  # the closing tests close through the window manager and read its client list
+  wmctrl
   libglib2.0-bin
   # the media test makes an AAC recording: gst-launch-1.0, mp4mux (and gstreamer1.0-libav's encoder)
   gstreamer1.0-tools gstreamer1.0-plugins-good
@@ -56,7 +58,7 @@ desktops=(
   # the window tests on the desktops people use (scripts/desktops/): GNOME's, KDE's and a wlroots
   # compositor with XWayland, screenshots (PipeWire screen cast, ScreenShot2, grim) and window control
   mutter kwin-wayland sway xwayland pipewire wireplumber gstreamer1.0-pipewire
-  python3-gi gir1.2-gdkpixbuf-2.0 gir1.2-gtk-3.0 grim jq wmctrl x11-xserver-utils xsettingsd
+  python3-gi gir1.2-gdkpixbuf-2.0 gir1.2-gtk-3.0 grim jq x11-xserver-utils xsettingsd
 )
 
 packages=("${build[@]}" "${runtime[@]}")
