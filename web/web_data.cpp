@@ -168,7 +168,7 @@ bool dangling(const std::string& path) {
 bool relink(const std::string& link, const std::string& oldFolder) {
     const auto target = readLinkTarget(link);
     if (!target || target->empty() || target->front() == '/') return false;
-    const std::string wanted = oldFolder + "/" + *target;
+    const std::string wanted = joinPath(oldFolder, *target);
     if (!usableFolder(wanted)) return false;
     const auto data = resolvedPath(wanted);
     if (!data) return false;
