@@ -103,6 +103,11 @@ struct OpenPanelParameters {
 
 enum class PermissionDecision { prompt = 0, grant = 1, deny = 2 };
 
+// What a page asks to capture: the camera, the microphone or both (getUserMedia), what is on the
+// screen (getDisplayMedia), or only to know the devices it could capture by their names
+// (enumerateDevices' labels).
+enum class MediaCaptureType { camera, microphone, cameraAndMicrophone, display, deviceInfo };
+
 struct UrlRequest {
     std::string url;
     int cachePolicy = 0;  // 0: the protocol's own cache rules
@@ -145,7 +150,10 @@ class UIDelegate {
     virtual void runJavaScriptAlert(const std::string& message, std::function<void()> done) = 0;
     virtual void runJavaScriptConfirm(const std::string& message,
                                       std::function<void(bool)> done) = 0;
-    virtual PermissionDecision requestMediaCapturePermission(const FrameInfo& origin) = 0;
+    // Answered at once. The engine also asks, before a page captures and when it queries its
+    // permission, what a request would get now: the same answer.
+    virtual PermissionDecision requestMediaCapturePermission(const FrameInfo& origin,
+                                                             MediaCaptureType type) = 0;
     // The user activated one of the page's notifications; the page hears of it too (its click
     // event).
     virtual void notificationActivated() = 0;
@@ -187,6 +195,9 @@ struct WebViewConfiguration {
     // The page's timers keep their rate while the view is out of sight (hidden, minimized): the
     // engine would otherwise slow them down there.
     bool timersRunOutOfSight = false;
+    // Real-time connections (RTCPeerConnection) where the engine is built with them; an engine
+    // built without them leaves them absent either way, as a page can tell.
+    bool webRtcEnabled = false;
 };
 
 class WebView {

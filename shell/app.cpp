@@ -67,6 +67,9 @@ void App::applicationDidFinishLaunching() {
     configuration.checksSpelling = true;  // as text fields do in the platform's own browser
     // The hub counts its unread messages on timers of its own, and the app lives out of sight.
     configuration.timersRunOutOfSight = true;
+    // Nothing to lose where the engine is built without it: the page finds RTCPeerConnection
+    // absent, as in any browser without it.
+    configuration.webRtcEnabled = true;
     web_ = platform_.makeWebView(platform::Rect{}, configuration);
     web_->setCustomUserAgent(settings_.USER_AGENT);
     web_->setNavigationDelegate(this);

@@ -97,7 +97,7 @@ class App : public platform::ApplicationDelegate,
     void runJavaScriptAlert(const std::string& message, std::function<void()> done) override;
     void runJavaScriptConfirm(const std::string& message, std::function<void(bool)> done) override;
     platform::PermissionDecision requestMediaCapturePermission(
-        const platform::FrameInfo& origin) override;
+        const platform::FrameInfo& origin, platform::MediaCaptureType type) override;
     void notificationActivated() override;
 
     // Title strip messages (shell/app_title_messages.cpp)

@@ -43,8 +43,9 @@ void App::runJavaScriptConfirm(const std::string& message, std::function<void(bo
                         });
 }
 
-platform::PermissionDecision App::requestMediaCapturePermission(const platform::FrameInfo& origin) {
-    return web::decideMediaCapture(origin, settings_);
+platform::PermissionDecision App::requestMediaCapturePermission(const platform::FrameInfo& origin,
+                                                                platform::MediaCaptureType type) {
+    return web::decideMediaCapture(origin, type, settings_);
 }
 
 void App::notificationActivated() {

@@ -123,11 +123,23 @@ platform::NavigationResponsePolicy decideNavigationResponse(
 }
 
 platform::PermissionDecision decideMediaCapture(const platform::FrameInfo& origin,
+                                                platform::MediaCaptureType type,
                                                 const Settings& settings) {
+    using platform::MediaCaptureType;
+    using platform::PermissionDecision;
     if (settings.HUB.host && origin.originHost && *origin.originHost == *settings.HUB.host) {
-        return platform::PermissionDecision::grant;
+        return PermissionDecision::grant;
     }
-    return platform::PermissionDecision::prompt;
+    switch (type) {
+        case MediaCaptureType::camera:
+        case MediaCaptureType::microphone:
+        case MediaCaptureType::cameraAndMicrophone:
+            return PermissionDecision::prompt;
+        case MediaCaptureType::display:
+        case MediaCaptureType::deviceInfo:
+            break;
+    }
+    return PermissionDecision::deny;
 }
 
 std::vector<std::string> notificationOrigins(const Settings& settings) {

@@ -45,7 +45,12 @@ NewWindowDecision decideNewWindow(const platform::NavigationAction& action,
 platform::NavigationResponsePolicy decideNavigationResponse(
     const platform::NavigationResponse& response);
 
+// The hub's own host captures without a question: the camera, the microphone, the screen (where
+// the system still lets the user pick what is shared) and its devices' names. Any other host's
+// camera or microphone is left to the user's answer; its screen capture and its look at the
+// devices' names are refused (the names come once the user allowed a capture).
 platform::PermissionDecision decideMediaCapture(const platform::FrameInfo& origin,
+                                                platform::MediaCaptureType type,
                                                 const Settings& settings);
 
 // The addresses whose pages may show notifications: the hub's own. Others are refused.

@@ -1,5 +1,5 @@
 // The web content rules end to end: links, new windows, downloads, the title-bar message, the
-// camera, notifications, spelling, painting and dialogs (fixture: web_fixture.h).
+// capture, notifications, spelling, painting and dialogs (fixture: web_fixture.h).
 
 #include "desktop/web_fixture.h"
 
@@ -215,21 +215,61 @@ TEST_F(WebE2eTest, AMessageFromTheMainFrameOfAnotherHostIsIgnored) {
     EXPECT_TRUE(waitFor("page-press-localhost-1"));
 }
 
-// The camera goes without a question to the hub's page on screen, and only after the user's
-// answer to another host's page, also right after a page of the hub.
-TEST_F(WebE2eTest, TheCameraIsGrantedToTheHubsPageOnScreenOnly) {
-    ASSERT_NO_FATAL_FAILURE(launchAndClick("/web/media.html", "media-loaded-127.0.0.1"));
-    EXPECT_TRUE(waitFor("camera-granted-127.0.0.1"));
+// Capture with the engine's stand-in devices. The hub's page on screen gets the camera and the
+// microphone, the screen and its devices' names without a question, and its permission query says
+// so. Another host's page, also right after a page of the hub, learns no device names, is refused
+// the screen without a question, and gets the camera or the microphone only on the user's answer.
+TEST_F(WebE2eTest, CaptureIsTheHubsPageOnScreenOnlyAndOtherHostsAreAskedOrRefused) {
+    // The page's event that begins with `prefix`; empty while none came.
+    const auto eventStarting = [&](const std::string& prefix) {
+        std::string found;
+        for (const auto& record : hub_->records()) {
+            const std::string event = record.value("event", "");
+            if (event.starts_with(prefix)) found = event;
+        }
+        return found;
+    };
+    const auto eventOf = [&](const std::string& prefix) {
+        waitUntil([&] { return !eventStarting(prefix).empty(); });
+        return eventStarting(prefix);
+    };
+    ASSERT_NO_FATAL_FAILURE(
+        launchAndClick("/web/capture.html?asks=media,display,devices", "capture-loaded-127.0.0.1"));
+    std::cout << "[measured] " << eventOf("capture-offers-127.0.0.1-") << "\n";
+    EXPECT_TRUE(saw("capture-state-127.0.0.1-camera-granted-microphone-granted")) << events();
+    EXPECT_TRUE(waitFor("capture-media-127.0.0.1-granted-audio,video")) << events();
+    clickMiddle();
+    EXPECT_TRUE(waitFor("capture-display-127.0.0.1-granted-video")) << events();
+    clickMiddle();
+    const std::string named = eventOf("capture-devices-127.0.0.1-named-");
+    EXPECT_FALSE(named.empty() || named.ends_with("-0")) << "names once captured: " << named;
     EXPECT_EQ(visibleWindows(), 1) << "no question";
     app_->stop(SIGTERM, 5s);
 
-    ASSERT_NO_FATAL_FAILURE(launchAndClick("/web/links.html?mode=script&path=/web/media.html",
-                                           "media-loaded-localhost"));
-    ASSERT_TRUE(
-        waitUntil([&] { return visibleWindows() >= 2 || saw("camera-granted-localhost"); }));
-    EXPECT_FALSE(saw("camera-granted-localhost"));
+    ASSERT_NO_FATAL_FAILURE(launchAndClick(
+        "/web/links.html?mode=script&path=/web/capture.html%3Fasks%3Ddevices,display,camera,"
+        "microphone",
+        "capture-loaded-localhost"));
+    EXPECT_TRUE(saw("capture-state-localhost-camera-prompt-microphone-prompt")) << events();
+    EXPECT_TRUE(waitFor("capture-devices-localhost-named-0")) << events();
+    clickMiddle();
+    EXPECT_TRUE(waitFor("capture-display-localhost-refused-NotAllowedError")) << events();
+    EXPECT_EQ(visibleWindows(), 1) << "refused without a question";
+
+    clickMiddle();
+    ASSERT_TRUE(waitUntil(
+        [&] { return visibleWindows() >= 2 || !eventStarting("capture-camera-").empty(); }));
+    EXPECT_EQ(eventStarting("capture-camera-"), "") << "no answer before the user's";
+    std::this_thread::sleep_for(300ms);
+    key("Tab");  // from "Don't Allow", the default, to "Allow"
+    key("Return");
+    EXPECT_TRUE(waitFor("capture-camera-localhost-granted-video")) << events();
+
+    ASSERT_TRUE(waitUntil([&] { return visibleWindows() == 1; }));
+    clickMiddle();
+    ASSERT_TRUE(waitUntil([&] { return visibleWindows() >= 2; })) << "asked again: the microphone";
     key("Escape");  // "Don't Allow"
-    EXPECT_TRUE(waitFor("camera-refused-localhost-NotAllowedError"));
+    EXPECT_TRUE(waitFor("capture-microphone-localhost-refused-NotAllowedError")) << events();
 }
 
 // The hub's page notifies through the desktop's service, as the app; a page of another host,

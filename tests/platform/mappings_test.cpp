@@ -3,6 +3,7 @@
 
 #include "platform/gtk/rules/launcher_badge.h"
 #include "platform/gtk/rules/load_errors.h"
+#include "platform/gtk/rules/media_capture.h"
 #include "platform/gtk/rules/shortcuts.h"
 #include "platform/gtk/rules/spelling_languages.h"
 #include "platform/gtk/rules/status_texts.h"
@@ -10,6 +11,9 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -96,6 +100,49 @@ TEST(LinuxMappings, StatusTitleFollowsTheName) {
     // The tool tip's heading says what keeps the hub away, and only then.
     EXPECT_EQ(statusItemHeading("Quovan Hub", true, ""), "Quovan Hub");
     EXPECT_EQ(statusItemHeading("Quovan Hub", false, "offline"), "Quovan Hub \u2014 offline");
+}
+
+// WebKit's user-media requests by their devices (a screen capture asks for the display alone, as
+// measured on WebKitGTK 2.50, with its sound where an engine offers that) and its permission
+// queries by name; and the question the user is asked about each.
+TEST(LinuxMappings, CaptureRequestsAndQueriesBecomeCaptureTypes) {
+    using platform::MediaCaptureType;
+    struct Row {
+        bool audio, video, display;
+        std::optional<MediaCaptureType> type;
+    };
+    for (const auto& row : std::vector<Row>{
+             {true, false, false, MediaCaptureType::microphone},
+             {false, true, false, MediaCaptureType::camera},
+             {true, true, false, MediaCaptureType::cameraAndMicrophone},
+             {false, false, true, MediaCaptureType::display},
+             {true, false, true, MediaCaptureType::display},
+             {false, false, false, std::nullopt},
+         }) {
+        EXPECT_EQ(captureTypeOfRequest(row.audio, row.video, row.display), row.type)
+            << row.audio << row.video << row.display;
+    }
+    EXPECT_EQ(captureTypeOfQuery("camera"), MediaCaptureType::camera);
+    EXPECT_EQ(captureTypeOfQuery("microphone"), MediaCaptureType::microphone);
+    for (const char* other : {"notifications", "geolocation", "display-capture", "Camera", ""}) {
+        EXPECT_EQ(captureTypeOfQuery(other), std::nullopt) << other;
+    }
+
+    for (const auto& [host, type, question] :
+         std::vector<std::tuple<std::string, MediaCaptureType, std::string>>{
+             {"example.com", MediaCaptureType::camera,
+              "Allow \u201cexample.com\u201d to use your camera?"},
+             {"example.com", MediaCaptureType::microphone,
+              "Allow \u201cexample.com\u201d to use your microphone?"},
+             {"example.com", MediaCaptureType::cameraAndMicrophone,
+              "Allow \u201cexample.com\u201d to use your camera and microphone?"},
+             {"example.com", MediaCaptureType::display,
+              "Allow \u201cexample.com\u201d to see your screen?"},
+             {"", MediaCaptureType::deviceInfo,
+              "Allow this page to see the names of your cameras and microphones?"},
+         }) {
+        EXPECT_EQ(mediaQuestion(host, type), question);
+    }
 }
 
 // The errors WebKit hands over for a failed load, as the network library made them (measured on

@@ -137,11 +137,17 @@ TEST_F(AppWebTest, AlertAndConfirmAnswerWhenTheSheetEnds) {
     EXPECT_EQ(confirmed, (std::vector<bool>{true, false}));
 }
 
-TEST_F(AppWebTest, MediaIsGrantedToTheHubHostOnly) {
-    EXPECT_EQ(app->requestMediaCapturePermission(FrameInfo{false, "hub.quovan.app"}),
+TEST_F(AppWebTest, MediaIsGrantedToTheHubHostOnlyAndRealTimeConnectionsAreOn) {
+    EXPECT_EQ(app->requestMediaCapturePermission(FrameInfo{false, "hub.quovan.app"},
+                                                 MediaCaptureType::display),
               PermissionDecision::grant);
-    EXPECT_EQ(app->requestMediaCapturePermission(FrameInfo{true, "accounts.google.com"}),
+    EXPECT_EQ(app->requestMediaCapturePermission(FrameInfo{true, "accounts.google.com"},
+                                                 MediaCaptureType::cameraAndMicrophone),
               PermissionDecision::prompt);
+    EXPECT_EQ(app->requestMediaCapturePermission(FrameInfo{true, "accounts.google.com"},
+                                                 MediaCaptureType::display),
+              PermissionDecision::deny);
+    EXPECT_TRUE(platform.web->configuration.webRtcEnabled);
 }
 
 TEST_F(AppWebTest, TheHubAloneMayNotifyAndActivatingANotificationBringsTheAppForwardAsItIs) {

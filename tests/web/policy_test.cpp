@@ -200,20 +200,37 @@ TEST(NavigationResponseTest, DownloadsWhatCannotBeShown) {
     EXPECT_EQ(decideNavigationResponse({false}), platform::NavigationResponsePolicy::download);
 }
 
-TEST(MediaCaptureTest, GrantsTheHubHostOnly) {
+// Every kind of capture the engine asks about, from the hub's host and from others: the hub's
+// host captures without a question; any other host is asked about its camera and microphone and
+// refused its screen and its look at the devices' names.
+TEST(MediaCaptureTest, TheHubHostCapturesAndOthersAreAskedOrRefused) {
     const auto settings = hubSettings();
+    using platform::MediaCaptureType;
     using platform::PermissionDecision;
-    const std::vector<std::pair<std::optional<std::string>, PermissionDecision>> rows = {
-        {"hub.quovan.app", PermissionDecision::grant},
-        {"accounts.google.com", PermissionDecision::prompt},
-        {"www.hub.quovan.app", PermissionDecision::prompt},
-        {"HUB.quovan.app", PermissionDecision::prompt},
-        {"", PermissionDecision::prompt},
-        {std::nullopt, PermissionDecision::prompt},
+    constexpr auto grant = PermissionDecision::grant, prompt = PermissionDecision::prompt,
+                   deny = PermissionDecision::deny;
+    struct Row {
+        std::optional<std::string> host;
+        // camera, microphone, both, display, device names
+        PermissionDecision expected[5];
     };
-    for (const auto& [host, expected] : rows) {
-        EXPECT_EQ(decideMediaCapture(FrameInfo{true, host}, settings), expected)
-            << host.value_or("(none)");
+    const Row rows[] = {
+        {"hub.quovan.app", {grant, grant, grant, grant, grant}},
+        {"accounts.google.com", {prompt, prompt, prompt, deny, deny}},  // inside, yet not the hub
+        {"www.hub.quovan.app", {prompt, prompt, prompt, deny, deny}},
+        {"HUB.quovan.app", {prompt, prompt, prompt, deny, deny}},
+        {"", {prompt, prompt, prompt, deny, deny}},
+        {std::nullopt, {prompt, prompt, prompt, deny, deny}},
+    };
+    const MediaCaptureType types[] = {MediaCaptureType::camera, MediaCaptureType::microphone,
+                                      MediaCaptureType::cameraAndMicrophone,
+                                      MediaCaptureType::display, MediaCaptureType::deviceInfo};
+    for (const auto& row : rows) {
+        for (std::size_t i = 0; i < std::size(types); ++i) {
+            EXPECT_EQ(decideMediaCapture(FrameInfo{true, row.host}, types[i], settings),
+                      row.expected[i])
+                << row.host.value_or("(none)") << ", type " << int(types[i]);
+        }
     }
 }
 

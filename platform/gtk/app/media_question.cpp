@@ -1,20 +1,14 @@
 #include "platform/gtk/app/media_question.h"
 
+#include "platform/gtk/rules/media_capture.h"
+
 namespace quovan::gtk {
 
-std::string mediaQuestion(const std::string& host, MediaKind kind) {
-    const char* what = kind == MediaKind::camera       ? "your camera"
-                       : kind == MediaKind::microphone ? "your microphone"
-                                                       : "your camera and microphone";
-    const std::string who = host.empty() ? std::string("This page") : "\u201c" + host + "\u201d";
-    return "Allow " + who + " to use " + what + "?";
-}
-
-void askMediaPermission(GtkWindow* parent, const std::string& host, MediaKind kind,
+void askMediaPermission(GtkWindow* parent, const std::string& host, platform::MediaCaptureType type,
                         std::function<void(bool)> done) {
     GtkWidget* dialog = gtk_message_dialog_new(
         parent, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-        GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", mediaQuestion(host, kind).c_str());
+        GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", mediaQuestion(host, type).c_str());
     gtk_dialog_add_button(GTK_DIALOG(dialog), "Don\u2019t Allow", GTK_RESPONSE_REJECT);
     gtk_dialog_add_button(GTK_DIALOG(dialog), "Allow", GTK_RESPONSE_ACCEPT);
     // The safe answer is the one a stray Return gives.

@@ -70,6 +70,7 @@ GtkWebViewImpl::GtkWebViewImpl(const platform::WebViewConfiguration& configurati
     }
     if (choices.mockCaptureDevices)
         webkit_settings_set_enable_mock_capture_devices(settings.get(), TRUE);
+    webkit_settings_set_enable_webrtc(settings.get(), configuration.webRtcEnabled);
     // A hidden or minimized view counts as a hidden page, whose timers WebKit aligns to longer
     // intervals (measured on 2.50: a 1-second timer fired 0.69 times a second while minimized).
     // CSS animations there stay suspended: nobody sees them.

@@ -8,6 +8,7 @@
 #include "platform/gtk/app/media_question.h"
 #include "platform/gtk/page/sandbox.h"
 #include "platform/gtk/rules/load_errors.h"
+#include "platform/gtk/rules/media_capture.h"
 #include "platform/gtk/webext/sender_channel.h"
 
 namespace quovan::gtk {
@@ -93,6 +94,8 @@ WebSignals::WebSignals(WebKitWebView* view, WebKitWebContext* context,
     connections_.emplace_back(view, "script-dialog", G_CALLBACK(onScriptDialog), this);
     connections_.emplace_back(view, "run-file-chooser", G_CALLBACK(onFileChooser), this);
     connections_.emplace_back(view, "permission-request", G_CALLBACK(onPermission), this);
+    connections_.emplace_back(view, "query-permission-state", G_CALLBACK(onQueryPermissionState),
+                              this);
     connections_.emplace_back(view, "user-message-received", G_CALLBACK(onUserMessage), this);
     connections_.emplace_back(context, "download-started", G_CALLBACK(onDownloadStarted), this);
     connections_.emplace_back(view, "show-notification", G_CALLBACK(onShowNotification), this);
@@ -314,18 +317,22 @@ gboolean WebSignals::onPermission(WebKitWebView* view, WebKitPermissionRequest* 
         webkit_permission_request_deny(request);
         return TRUE;
     }
-    if (signals->ui_ == nullptr || !WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
-        return FALSE;  // WebKit's default answer
+    if (signals->ui_ == nullptr) return FALSE;  // WebKit's default answer
+    std::optional<platform::MediaCaptureType> type;
+    if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+        auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+        type = captureTypeOfRequest(webkit_user_media_permission_is_for_audio_device(media),
+                                    webkit_user_media_permission_is_for_video_device(media),
+                                    webkit_user_media_permission_is_for_display_device(media));
+    } else if (WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) {
+        type = platform::MediaCaptureType::deviceInfo;
     }
-    auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
-    const bool video = webkit_user_media_permission_is_for_video_device(media);
-    const bool audio = webkit_user_media_permission_is_for_audio_device(media);
-    if (!video && !audio) return FALSE;  // screen sharing: not ours to answer
-    // WebKitGTK does not name the requesting origin. A frame can reach the camera or the
-    // microphone only when the page delegates them to it, so the host of the page showing answers
-    // for it: the committed one, not the view's address, which turns to a new load's at once.
+    if (!type) return FALSE;  // not about capture: WebKit's default answer
+    // WebKitGTK does not name the requesting origin. A frame can capture only when the page
+    // delegates it, so the host of the page showing answers for it: the committed one, not the
+    // view's address, which turns to a new load's at once.
     const auto host = signals->committedHost_;
-    switch (signals->ui_->requestMediaCapturePermission(platform::FrameInfo{true, host})) {
+    switch (signals->ui_->requestMediaCapturePermission(platform::FrameInfo{true, host}, *type)) {
         case platform::PermissionDecision::grant:
             webkit_permission_request_allow(request);
             return TRUE;
@@ -335,11 +342,8 @@ gboolean WebSignals::onPermission(WebKitWebView* view, WebKitPermissionRequest* 
         case platform::PermissionDecision::prompt:
             break;
     }
-    const MediaKind kind = video && audio ? MediaKind::cameraAndMicrophone
-                           : video        ? MediaKind::camera
-                                          : MediaKind::microphone;
     g_object_ref(request);
-    askMediaPermission(windowOf(view), host.value_or(""), kind, [request](bool allowed) {
+    askMediaPermission(windowOf(view), host.value_or(""), *type, [request](bool allowed) {
         if (allowed) {
             webkit_permission_request_allow(request);
         } else {
@@ -347,6 +351,36 @@ gboolean WebSignals::onPermission(WebKitWebView* view, WebKitPermissionRequest* 
         }
         g_object_unref(request);
     });
+    return TRUE;
+}
+
+// WebKit asks before each capture and each look at the devices, and for the page's
+// navigator.permissions.query, naming the top page's origin. It is told what a request would get:
+// a frame of another origin reads it only where the page delegated the capture to it (WebKit
+// answers "denied" elsewhere itself), and a delegated frame's request is decided by the page's
+// host too.
+gboolean WebSignals::onQueryPermissionState(WebKitWebView*, WebKitPermissionStateQuery* query,
+                                            gpointer self) {
+    auto* signals = static_cast<WebSignals*>(self);
+    const auto type = captureTypeOfQuery(webkit_permission_state_query_get_name(query));
+    if (signals->ui_ == nullptr || !type) return FALSE;  // WebKit's own answer
+    std::optional<std::string> host;
+    if (const char* origin = webkit_security_origin_get_host(
+            webkit_permission_state_query_get_security_origin(query))) {
+        host = origin;
+    }
+    WebKitPermissionState state = WEBKIT_PERMISSION_STATE_PROMPT;
+    switch (signals->ui_->requestMediaCapturePermission(platform::FrameInfo{true, host}, *type)) {
+        case platform::PermissionDecision::grant:
+            state = WEBKIT_PERMISSION_STATE_GRANTED;
+            break;
+        case platform::PermissionDecision::deny:
+            state = WEBKIT_PERMISSION_STATE_DENIED;
+            break;
+        case platform::PermissionDecision::prompt:
+            break;
+    }
+    webkit_permission_state_query_finish(query, state);
     return TRUE;
 }
 

@@ -56,6 +56,8 @@ class WebSignals {
     static gboolean onFileChooser(WebKitWebView*, WebKitFileChooserRequest* request, gpointer self);
     static gboolean onPermission(WebKitWebView* view, WebKitPermissionRequest* request,
                                  gpointer self);
+    static gboolean onQueryPermissionState(WebKitWebView*, WebKitPermissionStateQuery* query,
+                                           gpointer self);
     static void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer self);
     static gboolean onShowNotification(WebKitWebView*, WebKitNotification* notification,
                                        gpointer self);
