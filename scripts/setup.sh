@@ -40,8 +40,8 @@ tests=(
   libglib2.0-bin
   # the media test makes an AAC recording: gst-launch-1.0, mp4mux (and gstreamer1.0-libav's encoder)
   gstreamer1.0-tools gstreamer1.0-plugins-good
-  # a dictionary for the spelling test
-  hunspell-en-us
+  # dictionaries for the spelling tests: the locale's English, and German to choose instead
+  hunspell-en-us hunspell-de-de
   # the Debian package and its test (scripts/package.sh, tests/package/): dpkg-shlibdeps for the
   # dependencies, file for CPack's look at the ELF files, lintian for the package's report,
   # appstreamcli and desktop-file-validate for the metainfo and the desktop entry
