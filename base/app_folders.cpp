@@ -64,4 +64,12 @@ WebDataFolders webDataFolders(const std::string& home, const char* xdgDataHome,
     return folders;
 }
 
+std::string preferencesFile(const std::string& home, const char* xdgConfigHome) {
+    const std::string configHome = home + "/.config";
+    return firstOutsideScripts(
+        {baseFolder(xdgConfigHome, configHome) + "/quovan-hub/preferences.ini",
+         configHome + "/quovan-hub/preferences.ini"},
+        home);
+}
+
 }  // namespace quovan

@@ -39,4 +39,10 @@ struct WebDataFolders {
 WebDataFolders webDataFolders(const std::string& home, const char* xdgDataHome,
                               const char* xdgCacheHome);
 
+// The file that keeps what the user chose in the menu (zoom, spelling languages):
+// $XDG_CONFIG_HOME/quovan-hub/preferences.ini (default ~/.config/quovan-hub/preferences.ini),
+// with the rules of webDataFolders; empty when neither lies outside the script folders (nothing
+// is kept then).
+std::string preferencesFile(const std::string& home, const char* xdgConfigHome);
+
 }  // namespace quovan

@@ -35,6 +35,8 @@ class StillWebView : public WebView {
     void showPageNotice(const PageNotice&) override {}
     void hidePageNotice() override {}
     void terminateWebProcess() override {}
+    void setZoomLevel(double) override {}
+    void setSpellCheckingLanguages(const std::vector<std::string>&) override {}
 };
 
 // The recording platform, but its web view is the still one.

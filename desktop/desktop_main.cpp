@@ -133,6 +133,10 @@ extern "C" __attribute__((visibility("default"))) int quovan_desktop_main(
         quovan::LaunchOptions launch;
         launch.atLogin = c->startedAtLogin != 0;
         launch.webData = webDataFolders(givenVariables);
+        if (auto kept = quovan::preferencesFile(quovan::home(), g_getenv("XDG_CONFIG_HOME"));
+            !kept.empty()) {
+            launch.preferencesFile = std::move(kept);
+        }
         auto app = std::make_unique<quovan::App>(settings, platform, launch);
         platform.application().setDelegate(app.get());
         platform.application().setActivationPolicyRegular();

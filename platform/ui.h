@@ -340,6 +340,12 @@ class Platform {
     virtual void showInFolder(const std::string& path) = 0;
     // A clock that only moves forward, for spacing decisions in time.
     virtual std::chrono::steady_clock::time_point now() const = 0;
+    // The dictionaries the page's spell checker can check with, by the names it knows them by
+    // ("de_DE", "en_US"), in a stable order; asked once, at launch.
+    virtual std::vector<std::string> spellingDictionaries() const = 0;
+    // The languages of the user's locale, best first, named as dictionaries are ("de_DE", "fr");
+    // none for a locale without a language (C).
+    virtual std::vector<std::string> localeLanguages() const = 0;
 };
 
 }  // namespace quovan::platform

@@ -108,6 +108,9 @@ enum class PermissionDecision { prompt = 0, grant = 1, deny = 2 };
 // (enumerateDevices' labels).
 enum class MediaCaptureType { camera, microphone, cameraAndMicrophone, display, deviceInfo };
 
+// A step of the page's zoom that the user asked for with the pointer.
+enum class ZoomDirection { in, out };
+
 struct UrlRequest {
     std::string url;
     int cachePolicy = 0;  // 0: the protocol's own cache rules
@@ -160,6 +163,8 @@ class UIDelegate {
     // The page opened a script dialog (alert, confirmation, prompt, leave-the-page question) and
     // waits for the user's answer: until then it answers nothing else.
     virtual void pageWaitsOnDialog() = 0;
+    // The user turned the wheel over the page with the command key held: one step per notch.
+    virtual void zoomWithPointer(ZoomDirection direction) = 0;
 };
 
 // How an overlay follows the view it lies on when the view is resized.
@@ -190,7 +195,7 @@ struct WebViewConfiguration {
     // Pages of these addresses' origins may show notifications without a question; every other
     // page's request is refused. Nothing is kept between runs.
     std::vector<std::string> notificationOrigins;
-    // Text fields mark misspelled words, in the languages of the user's locale.
+    // Text fields mark misspelled words, in the languages setSpellCheckingLanguages names.
     bool checksSpelling = false;
     // The page's timers keep their rate while the view is out of sight (hidden, minimized): the
     // engine would otherwise slow them down there.
@@ -228,6 +233,12 @@ class WebView {
     // Ends the page's web content process at once (one that hangs, too), without a report to the
     // navigation delegate; the next load starts a new one.
     virtual void terminateWebProcess() = 0;
+    // Draws the page `level` times as large as it asks (1: as it asks), text and pictures alike;
+    // the page lays itself out in the smaller or larger view it then has. Kept across loads.
+    virtual void setZoomLevel(double level) = 0;
+    // The dictionaries text fields check spelling with (platform::Platform::spellingDictionaries
+    // names them); none: spelling is not checked.
+    virtual void setSpellCheckingLanguages(const std::vector<std::string>& dictionaries) = 0;
 };
 
 }  // namespace quovan::platform

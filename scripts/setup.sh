@@ -11,6 +11,8 @@ build=(
   build-essential cmake ninja-build pkg-config
   nlohmann-json3-dev libutf8proc-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libgtk-layer-shell-dev libwayland-dev libx11-dev
+  # the spelling dictionaries WebKit's spell checker (enchant, which WebKit brings) can use
+  libenchant-2-dev
 )
 
 # Running it, beyond the libraries the build's packages bring.
@@ -38,8 +40,8 @@ tests=(
   libglib2.0-bin
   # the media test makes an AAC recording: gst-launch-1.0, mp4mux (and gstreamer1.0-libav's encoder)
   gstreamer1.0-tools gstreamer1.0-plugins-good
-  # a dictionary for the spelling test
-  hunspell-en-us
+  # dictionaries for the spelling tests: the locale's English, and German to choose instead
+  hunspell-en-us hunspell-de-de
   # the Debian package and its test (scripts/package.sh, tests/package/): dpkg-shlibdeps for the
   # dependencies, file for CPack's look at the ELF files, lintian for the package's report,
   # appstreamcli and desktop-file-validate for the metainfo and the desktop entry

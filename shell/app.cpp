@@ -48,6 +48,8 @@ void App::applicationDidFinishLaunching() {
     // First, so that the window and the page are drawn in the desktop's style from the start.
     followsAppearance_ = true;
     platform_.observeAppearance(&appearance_);
+    // What the user chose in an earlier run: the page's zoom from the start.
+    if (options_.preferencesFile) preferences_ = loadPreferences(*options_.preferencesFile);
 
     // Web view
     platform::WebViewConfiguration configuration;
@@ -75,6 +77,7 @@ void App::applicationDidFinishLaunching() {
     web_->setNavigationDelegate(this);
     web_->setUIDelegate(this);
     web_->setAllowsBackForwardNavigationGestures(true);
+    showZoom();
     // The hub loads first: the engine starts the page's processes at the first load, and they
     // take longer to start than everything below takes to make, which runs meanwhile. The page's
     // answers come through the run loop, after launch.
@@ -115,6 +118,7 @@ void App::applicationDidFinishLaunching() {
 
     mendLoginEntry();
     carryPinnedLauncher();
+    chooseSpellingLanguages();
     buildMenu();
     // Whether the status area shows the item decides how the window goes out of sight; a start
     // at login waits for it (briefly: the platform tells at once where it can).

@@ -17,6 +17,7 @@
 #include "platform/web.h"
 #include "shell/appearance.h"
 #include "shell/out_of_sight.h"
+#include "shell/preferences.h"
 #include "strips/title_strips.h"
 #include "web/page_state.h"
 
@@ -33,11 +34,21 @@ struct LaunchOptions {
     // Where the web data belongs; placed (earlier versions' data moved there) at launch, in the
     // instance that runs. None: the web view keeps it in memory.
     std::optional<WebDataFolders> webData;
+    // The file that keeps the zoom levels and spelling languages chosen in the menu
+    // (base/app_folders.h: preferencesFile). None: nothing is kept between runs.
+    std::optional<std::string> preferencesFile;
 };
 
 // The menu item "Start at Login" and its action.
 inline constexpr const char* kStartAtLoginTitle = "Start at Login";
 inline constexpr const char* kStartAtLoginAction = "toggleStartAtLogin";
+// The View menu's zoom items and the Edit menu's spelling languages, whose items' actions are
+// this prefix and the dictionary's name.
+inline constexpr const char* kZoomInTitle = "Zoom In";
+inline constexpr const char* kZoomOutTitle = "Zoom Out";
+inline constexpr const char* kActualSizeTitle = "Actual Size";
+inline constexpr const char* kSpellingLanguagesTitle = "Spelling Languages";
+inline constexpr const char* kSpellingLanguageAction = "spellingLanguage.";
 // The notices of a finished or failed download, and their actions.
 inline constexpr const char* kDownloadFinishedTitle = "Download finished";
 inline constexpr const char* kDownloadFailedTitle = "Download failed";
@@ -69,6 +80,12 @@ class App : public platform::ApplicationDelegate,
     void toggleCollapse();  // shell/app_panel.cpp
     // Writes or removes the login entry (shell/app_out_of_sight.cpp).
     void toggleStartAtLogin();
+    // The page's zoom, of the window or of the panel, whichever it is now (shell/app_zoom.cpp).
+    void zoomIn();
+    void zoomOut();
+    void actualSize();
+    // Ticks or unticks a dictionary of the Edit menu's spelling languages (shell/app_spelling.cpp).
+    void toggleSpellingLanguage(const std::string& dictionary);
 
     void buildMenu();   // shell/app_menu.cpp
     void readUnread();  // shell/app_unread.cpp
@@ -88,6 +105,7 @@ class App : public platform::ApplicationDelegate,
     bool didFailNavigation(const platform::LoadFailure& failure) override;
     void webContentProcessResponsivenessChanged(bool responsive) override;
     void pageWaitsOnDialog() override;
+    void zoomWithPointer(platform::ZoomDirection direction) override;  // shell/app_zoom.cpp
 
     // New windows (shell/app_navigation.cpp); file pickers, alerts and permissions
     // (shell/app_dialogs.cpp)
@@ -114,6 +132,8 @@ class App : public platform::ApplicationDelegate,
     const std::optional<platform::Rect>& fullFrame() const { return fullFrame_; }
     // The drag areas the page on screen declared.
     const TitleStrips& titleStrips() const { return strips_; }
+    // What the user chose in the menu, as it is kept.
+    const Preferences& preferences() const { return preferences_; }
 
   private:
     // The window (or the panel, as it is) in front, and the app active.
@@ -138,6 +158,15 @@ class App : public platform::ApplicationDelegate,
     void carryPinnedLauncher();
     // An action for a button, menu item or timer: it does nothing once the App is gone.
     std::function<void()> weakAction(void (App::*action)()) const;
+    // The zoom level of the window's shape now, on the page (shell/app_zoom.cpp).
+    void changeZoom(zoom::Change change);
+    void showZoom();
+    // The spelling languages from the choice and the dictionaries, told to the page; the Edit
+    // menu's items (shell/app_spelling.cpp).
+    void chooseSpellingLanguages();
+    platform::MenuItem spellingMenu() const;
+    // Keeps what the user chose for the next run.
+    void keepPreferences();
 
     const Settings& settings_;
     platform::Platform& platform_;
@@ -167,6 +196,13 @@ class App : public platform::ApplicationDelegate,
     // What the window and the status button show while the hub cannot be shown, and when it is
     // tried again.
     web::PageState pageState_;
+    // The zoom levels and spelling languages chosen, read at launch and kept at every change.
+    Preferences preferences_;
+    // The level the page is drawn at now (the engine starts at actual size).
+    double shownZoom_ = zoom::kActualSize;
+    // The installed dictionaries, and the ones spelling is checked with.
+    std::vector<std::string> dictionaries_;
+    std::vector<std::string> spellingLanguages_;
     // Completions that may outlive the App hold this weakly and do nothing once it is gone.
     std::shared_ptr<App*> self_;
 };

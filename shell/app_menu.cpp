@@ -49,15 +49,22 @@ void App::buildMenu() {
                                         item("Quit Quovan Hub", "terminate:", "q"),
                                     }));
     // Redo's capital Z carries the Shift.
-    main.items.push_back(holder("Edit", {
-                                            item("Undo", "undo:", "z"),
-                                            item("Redo", "redo:", "Z"),
-                                            separator(),
-                                            item("Cut", "cut:", "x"),
-                                            item("Copy", "copy:", "c"),
-                                            item("Paste", "paste:", "v"),
-                                            item("Select All", "selectAll:", "a"),
-                                        }));
+    std::vector<MenuItem> edit = {
+        item("Undo", "undo:", "z"),
+        item("Redo", "redo:", "Z"),
+        separator(),
+        item("Cut", "cut:", "x"),
+        item("Copy", "copy:", "c"),
+        item("Paste", "paste:", "v"),
+        item("Select All", "selectAll:", "a"),
+    };
+    // The spelling languages come last, below the editing commands, where they are looked for
+    // beside them; without a dictionary there is nothing to choose.
+    if (!dictionaries_.empty()) {
+        edit.push_back(separator());
+        edit.push_back(spellingMenu());
+    }
+    main.items.push_back(holder("Edit", std::move(edit)));
 
     MenuItem collapse = item("Collapse or expand", "toggleCollapse", "k");
     collapse.modifierMask = platform::kCommandKeyMask | platform::kShiftKeyMask;
@@ -66,7 +73,17 @@ void App::buildMenu() {
     reload.target = weakAction(&App::reloadPage);
     MenuItem back = item("Back", "goBack", "[");
     back.target = weakAction(&App::goBack);
-    main.items.push_back(holder("View", {std::move(collapse), std::move(reload), std::move(back)}));
+    // The zoom follows, in a section of its own, as browsers place it in their View menu; "+"
+    // stands for the key that zooms in, whatever the keyboard needs to type it.
+    MenuItem zoomIn = item(kZoomInTitle, "zoomIn", "+");
+    zoomIn.target = weakAction(&App::zoomIn);
+    MenuItem zoomOut = item(kZoomOutTitle, "zoomOut", "-");
+    zoomOut.target = weakAction(&App::zoomOut);
+    MenuItem actual = item(kActualSizeTitle, "actualSize", "0");
+    actual.target = weakAction(&App::actualSize);
+    main.items.push_back(
+        holder("View", {std::move(collapse), std::move(reload), std::move(back), separator(),
+                        std::move(zoomIn), std::move(zoomOut), std::move(actual)}));
 
     main.items.push_back(holder("Window", {
                                               item("Minimize", "performMiniaturize:", "m"),

@@ -22,6 +22,7 @@ void App::expandPanel() {
     window_->setLevel(platform::WindowLevel::normal);
     strips_.zooms = true;
     if (fullFrame_) window_->setFrame(*fullFrame_, true, true);
+    showZoom();  // the window's own level again
     collapseButton_->setTitle(kCollapseTitle);
 }
 
@@ -35,6 +36,7 @@ void App::collapseToPanel(const platform::Screen& screen) {
                       true, true);
     window_->setLevel(platform::WindowLevel::floating);
     strips_.zooms = false;
+    showZoom();  // the panel's level, before the page hears of the panel
     collapseButton_->setTitle(kExpandTitle);
     web_->evaluateJavaScript(std::string(contract::kCollapsedEventScript), nullptr);
 }

@@ -23,6 +23,12 @@ std::string optionalText(const std::optional<std::string>& text) {
     return text ? quote(*text) : "none";
 }
 
+std::string list(const std::vector<std::string>& texts) {
+    std::string out;
+    for (const auto& t : texts) out += (out.empty() ? "" : ", ") + quote(t);
+    return "[" + out + "]";
+}
+
 }  // namespace text
 
 using namespace text;
@@ -166,6 +172,16 @@ void FakePlatform::openUrl(const std::string& url) {
 std::optional<std::string> FakePlatform::configDirectory() const {
     recorder.add("? configDirectory -> " + optionalText(config));
     return config;
+}
+
+std::vector<std::string> FakePlatform::spellingDictionaries() const {
+    recorder.add("? spellingDictionaries -> " + list(dictionaries));
+    return dictionaries;
+}
+
+std::vector<std::string> FakePlatform::localeLanguages() const {
+    recorder.add("? localeLanguages -> " + list(locale));
+    return locale;
 }
 
 std::optional<std::string> FakePlatform::executablePath() const {

@@ -64,6 +64,8 @@ class FakeWebView : public WebView {
     void showPageNotice(const PageNotice& notice) override;
     void hidePageNotice() override;
     void terminateWebProcess() override;
+    void setZoomLevel(double level) override;
+    void setSpellCheckingLanguages(const std::vector<std::string>& dictionaries) override;
 
     // Test side
     struct Evaluation {
@@ -88,6 +90,8 @@ class FakeWebView : public WebView {
         bool operator==(const Load&) const = default;
     };
     std::vector<Load> loads;
+    double zoomLevel = 1;                        // as setZoomLevel left it
+    std::vector<std::string> spellingLanguages;  // as setSpellCheckingLanguages left it
 
     // Resizes the view; an overlay added with the autoresizing mask 18 follows.
     void setBounds(Rect bounds);
@@ -280,6 +284,8 @@ class FakePlatform : public Platform {
     void openFile(const std::string& path) override;
     void showInFolder(const std::string& path) override;
     std::chrono::steady_clock::time_point now() const override;
+    std::vector<std::string> spellingDictionaries() const override;
+    std::vector<std::string> localeLanguages() const override;
 
     // Test side: the settings of the platform...
     mutable Recorder recorder;
@@ -290,6 +296,8 @@ class FakePlatform : public Platform {
     std::optional<std::string> config;  // what configDirectory answers
     std::optional<std::string> executable = std::string("/usr/bin/quovan-hub");
     std::optional<std::vector<std::string>> pins;  // what pinnedLaunchers answers and keeps
+    std::vector<std::string> dictionaries;         // what spellingDictionaries answers
+    std::vector<std::string> locale;               // what localeLanguages answers
     bool statusItemsHaveButtons = true;
     bool hasSymbolImages = true;  // what setImage answers
     // A newly made window takes this screen, and this frame once centred.

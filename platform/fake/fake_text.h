@@ -11,5 +11,7 @@ namespace quovan::fake::text {
 std::string number(double v);
 std::string flag(bool b);
 std::string optionalText(const std::optional<std::string>& text);
+// ["a", "b"]
+std::string list(const std::vector<std::string>& texts);
 
 }  // namespace quovan::fake::text

@@ -102,6 +102,16 @@ void FakeWebView::hidePageNotice() {
     platform_.recorder.add("web.hidePageNotice()");
 }
 
+void FakeWebView::setZoomLevel(double level) {
+    zoomLevel = level;
+    platform_.recorder.add("web.setZoomLevel(" + number(level) + ")");
+}
+
+void FakeWebView::setSpellCheckingLanguages(const std::vector<std::string>& dictionaries) {
+    spellingLanguages = dictionaries;
+    platform_.recorder.add("web.setSpellCheckingLanguages(" + list(dictionaries) + ")");
+}
+
 void FakeWebView::terminateWebProcess() {
     platform_.recorder.add("web.terminateWebProcess()");
     ++process;

@@ -7,10 +7,12 @@
 #include "platform/gtk/rules/shortcuts.h"
 #include "platform/gtk/rules/spelling_languages.h"
 #include "platform/gtk/rules/status_texts.h"
+#include "platform/gtk/rules/wheel_steps.h"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -47,6 +49,53 @@ TEST(LinuxMappings, MenuKeysBecomeControlAccelerators) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(acceleratorFor(c.key, c.mask), c.accel) << "key '" << c.key << "'";
+    }
+}
+
+// The zoom's keys as browsers take them: Ctrl+= and the keypad zoom in too, and so on.
+TEST(LinuxMappings, AMenuKeyMayHaveOtherKeysThatMeanTheSame) {
+    using Accels = std::vector<std::string>;
+    struct Case {
+        const char* key;
+        unsigned long mask;
+        Accels accels;
+    };
+    const Case cases[] = {
+        {"+", kCommandKeyMask, {"<Control>plus", "<Control>equal", "<Control>KP_Add"}},
+        {"-", kCommandKeyMask, {"<Control>minus", "<Control>KP_Subtract"}},
+        {"0", kCommandKeyMask, {"<Control>0", "<Control>KP_0"}},
+        {"0", 0, {"0", "KP_0"}},
+        {"r", kCommandKeyMask, {"<Control>r"}},
+        {"Z", kCommandKeyMask, {"<Control><Shift>z"}},
+        {"=", kCommandKeyMask, {"<Control>equal"}},
+        {"", kCommandKeyMask, {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(acceleratorsFor(c.key, c.mask), c.accels) << "key '" << c.key << "'";
+    }
+}
+
+// A wheel's notch is a step; a touchpad's small deltas add up to one, in one direction at a time.
+TEST(LinuxMappings, TheWheelZoomsAStepANotch) {
+    struct Case {
+        const char* name;
+        std::vector<double> deltas;
+        std::vector<int> steps;
+    };
+    const Case cases[] = {
+        {"notches", {1, 1, -1}, {1, 1, -1}},
+        {"small deltas add up", {0.4, 0.4, 0.4, 0.4, 0.4}, {0, 0, 1, 0, 1}},
+        {"upwards too", {-0.6, -0.6}, {0, -1}},
+        {"turning back starts anew", {0.9, -0.2, 0.9}, {0, 0, 0}},
+        {"a fast turn", {2.5, 0.5}, {2, 1}},
+        {"nothing, or no number", {0, NAN, INFINITY, 0.5}, {0, 0, 0, 0}},
+        {"more than a page of steps", {1e12}, {WheelSteps::kMostSteps}},
+    };
+    for (const auto& c : cases) {
+        WheelSteps wheel;
+        std::vector<int> steps;
+        for (const double delta : c.deltas) steps.push_back(wheel.add(delta));
+        EXPECT_EQ(steps, c.steps) << c.name;
     }
 }
 

@@ -48,6 +48,9 @@ TEST(Launch, BuildsEverythingInOrderWithItsValues) {
         "status.setAction(set)",
         "? configDirectory -> none",
         "? pinnedLaunchers -> none",
+        "? spellingDictionaries -> []",
+        "? localeLanguages -> []",
+        "web.setSpellCheckingLanguages([])",
         "? configDirectory -> none",
         "app.setMainMenu(4 items)",
         "statusItem.observeHosts()",
@@ -116,9 +119,10 @@ TEST(Launch, WithoutAStatusButtonSkipsOnlyItsSteps) {
     app.applicationDidFinishLaunching();
     EXPECT_TRUE(platform.recorder.startingWith("status.").empty());
     const auto commands = platform.recorder.commands();
-    const std::vector<std::string> tail(commands.end() - 6, commands.end());
+    const std::vector<std::string> tail(commands.end() - 7, commands.end());
     EXPECT_EQ(tail, (std::vector<std::string>{
                         "makeStatusItem(-1)",
+                        "web.setSpellCheckingLanguages([])",
                         "app.setMainMenu(4 items)",
                         "statusItem.observeHosts()",
                         "window.makeKeyAndOrderFront()",

@@ -2,6 +2,7 @@
 // An App launched against the recording fake, with the recorded launch calls cleared so that a
 // test sees only what its own action does.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -22,10 +23,15 @@ struct LaunchedApp {
     fake::FakePlatform platform;
     std::unique_ptr<App> app;
 
-    explicit LaunchedApp(bool clearCalls = true) {
+    explicit LaunchedApp(bool clearCalls = true) : LaunchedApp(LaunchOptions{}, {}, clearCalls) {}
+
+    // Launched with `options`, once `prepare` has set the platform up.
+    LaunchedApp(LaunchOptions options, const std::function<void(fake::FakePlatform&)>& prepare,
+                bool clearCalls = true) {
         platform.main = platform::Screen{{0, 0, 1440, 900}, kVisible1440};
         platform.windowScreen = platform.main;
-        app = std::make_unique<App>(settings, platform);
+        if (prepare) prepare(platform);
+        app = std::make_unique<App>(settings, platform, std::move(options));
         app->applicationDidFinishLaunching();
         if (clearCalls) platform.recorder.clear();
     }

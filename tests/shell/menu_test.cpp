@@ -45,7 +45,10 @@ TEST(MainMenu, HoldsExactlyTheItemsItemByItem) {
         {"View",
          {item("Collapse or expand", "toggleCollapse", "k", 0x120000, true),
           item("Reload", "reloadPage", "r", kCommandKeyMask, true),
-          item("Back", "goBack", "[", kCommandKeyMask, true)}},
+          item("Back", "goBack", "[", kCommandKeyMask, true), separator(),
+          item("Zoom In", "zoomIn", "+", kCommandKeyMask, true),
+          item("Zoom Out", "zoomOut", "-", kCommandKeyMask, true),
+          item("Actual Size", "actualSize", "0", kCommandKeyMask, true)}},
         {"Window",
          {item("Minimize", "performMiniaturize:", "m"), item("Close", "performClose:", "w")}},
     };

@@ -155,9 +155,13 @@ void GtkApp::addMenuItems(const platform::Menu& menu, GMenu* into) {
         menuActions_.push_back(std::move(action));
         const std::string detailed = "win." + name;
         g_menu_append(section.get(), item.title.c_str(), detailed.c_str());
-        if (auto accel = acceleratorFor(item.keyEquivalent, item.modifierMask)) {
-            const char* accels[] = {accel->c_str(), nullptr};
-            gtk_application_set_accels_for_action(app_.get(), detailed.c_str(), accels);
+        // The first accelerator is the one the menu shows.
+        const auto accelerators = acceleratorsFor(item.keyEquivalent, item.modifierMask);
+        if (!accelerators.empty()) {
+            std::vector<const char*> accels;
+            for (const auto& accel : accelerators) accels.push_back(accel.c_str());
+            accels.push_back(nullptr);
+            gtk_application_set_accels_for_action(app_.get(), detailed.c_str(), accels.data());
         }
     }
     flush();

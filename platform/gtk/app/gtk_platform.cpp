@@ -1,7 +1,9 @@
 #include "platform/gtk/app/gtk_platform.h"
 
+#include <enchant.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 
@@ -10,6 +12,7 @@
 #include "platform/gtk/gobject_ptr.h"
 #include "platform/gtk/page/gtk_web_view.h"
 #include "platform/gtk/rules/shortcuts.h"
+#include "platform/gtk/rules/spelling_languages.h"
 #include "platform/gtk/window/gtk_window.h"
 #include "platform/gtk/window/titlebar.h"
 
@@ -177,6 +180,35 @@ void GtkPlatform::openUrl(const std::string& url) {
     }
     // Failures are ignored, as every desktop failure is.
     g_app_info_launch_default_for_uri(url.c_str(), context.get(), nullptr);
+}
+
+// WebKit checks spelling through enchant, in this process: the dictionaries are the ones its
+// broker lists, every provider's (hunspell, aspell, ...), named as WebKit is given them. The
+// broker is WebKit's library's own; made and freed here, it loads its providers only meanwhile
+// (about 2 ms), and no dictionary.
+std::vector<std::string> GtkPlatform::spellingDictionaries() const {
+    std::vector<std::string> names;
+    EnchantBroker* broker = enchant_broker_init();
+    if (broker == nullptr) return names;
+    enchant_broker_list_dicts(
+        broker,
+        [](const char* tag, const char*, const char*, const char*, void* list) {
+            if (tag != nullptr) static_cast<std::vector<std::string>*>(list)->emplace_back(tag);
+        },
+        &names);
+    enchant_broker_free(broker);
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
+std::vector<std::string> GtkPlatform::localeLanguages() const {
+    const auto variable = [](const char* name) {
+        const char* value = g_getenv(name);
+        return std::string(value != nullptr ? value : "");
+    };
+    return spellingLanguages(
+        {variable("LANGUAGE"), variable("LC_ALL"), variable("LC_MESSAGES"), variable("LANG")});
 }
 
 void GtkPlatform::showNotice(const platform::DesktopNotice& notice,

@@ -68,6 +68,8 @@ class GtkPlatform final : public platform::Platform {
     std::chrono::steady_clock::time_point now() const override {
         return std::chrono::steady_clock::now();
     }
+    std::vector<std::string> spellingDictionaries() const override;
+    std::vector<std::string> localeLanguages() const override;
 
   private:
     BackendOptions options_;

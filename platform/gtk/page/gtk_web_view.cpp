@@ -1,11 +1,11 @@
 #include "platform/gtk/page/gtk_web_view.h"
 
 #include <cmath>
+#include <cstdlib>
 
 #include "base/start_timeline.h"
 #include "platform/gtk/page/sandbox.h"
 #include "platform/gtk/page/web_signals.h"
-#include "platform/gtk/rules/spelling_languages.h"
 #include "platform/gtk/webext/sender_channel.h"
 #include "platform/gtk/window/gtk_window.h"
 #include "platform/gtk/window/page_keys.h"
@@ -29,14 +29,6 @@ GObjectPtr<WebKitWebsiteDataManager> makeDataManager(bool persistent,
         WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
     g_free(cookies);
     return manager;
-}
-
-LocaleVariables localeVariables() {
-    const auto variable = [](const char* name) {
-        const char* value = g_getenv(name);
-        return std::string(value != nullptr ? value : "");
-    };
-    return {variable("LANGUAGE"), variable("LC_ALL"), variable("LC_MESSAGES"), variable("LANG")};
 }
 
 // Switches one of the engine's features by its name; one this WebKit does not know is left alone.
@@ -98,6 +90,8 @@ GtkWebViewImpl::GtkWebViewImpl(const platform::WebViewConfiguration& configurati
     // Connected before WebKit's own handler runs, so that a claimed press never reaches the page.
     pressed_ = SignalConnection(view_.get(), "button-press-event", G_CALLBACK(onButtonPress), this);
     allocated_ = SignalConnection(view_.get(), "size-allocate", G_CALLBACK(onSizeAllocate), this);
+    // Ahead of WebKit's own handler, which would scroll the page.
+    scrolled_ = SignalConnection(view_.get(), "scroll-event", G_CALLBACK(onScroll), this);
     if (configuration.checksSpelling) {
         spellingPending_ = true;
         firstKey_ = SignalConnection(view_.get(), "key-press-event", G_CALLBACK(onKeyPress), this);
@@ -110,6 +104,7 @@ GtkWebViewImpl::~GtkWebViewImpl() {
     responsive_.disconnect();
     pressed_.disconnect();
     allocated_.disconnect();
+    scrolled_.disconnect();
     firstKey_.disconnect();
     keys_.reset();
     signals_.reset();
@@ -272,6 +267,15 @@ void GtkWebViewImpl::terminateWebProcess() {
     webkit_web_view_terminate_web_process(native());
 }
 
+void GtkWebViewImpl::setZoomLevel(double level) {
+    webkit_web_view_set_zoom_level(native(), level);
+}
+
+void GtkWebViewImpl::setSpellCheckingLanguages(const std::vector<std::string>& dictionaries) {
+    spellingLanguages_ = dictionaries;
+    if (spellingStarted_) applySpellChecking();
+}
+
 void GtkWebViewImpl::executeEditingCommand(const std::string& command) {
     webkit_web_view_execute_editing_command(native(), command.c_str());
 }
@@ -360,11 +364,19 @@ bool GtkWebViewImpl::press(const GdkEventButton& event) {
 void GtkWebViewImpl::startSpellChecking() {
     if (!spellingPending_) return;
     spellingPending_ = false;
+    spellingStarted_ = true;
     firstKey_.disconnect();
-    // Languages without a dictionary are left out quietly by WebKit.
-    const auto languages = spellingLanguages(localeVariables());
+    applySpellChecking();
+}
+
+// WebKit takes an empty list for its own default language: no dictionary is spelling off.
+void GtkWebViewImpl::applySpellChecking() {
+    if (spellingLanguages_.empty()) {
+        webkit_web_context_set_spell_checking_enabled(context_.get(), FALSE);
+        return;
+    }
     std::vector<const gchar*> list;
-    for (const auto& language : languages) list.push_back(language.c_str());
+    for (const auto& language : spellingLanguages_) list.push_back(language.c_str());
     list.push_back(nullptr);
     webkit_web_context_set_spell_checking_languages(context_.get(), list.data());
     webkit_web_context_set_spell_checking_enabled(context_.get(), TRUE);
@@ -373,6 +385,35 @@ void GtkWebViewImpl::startSpellChecking() {
 gboolean GtkWebViewImpl::onKeyPress(GtkWidget*, GdkEventKey*, gpointer self) {
     static_cast<GtkWebViewImpl*>(self)->startSpellChecking();
     return FALSE;
+}
+
+// Ctrl and the wheel zoom the page rather than scroll it, as in browsers; the page never sees such
+// a turn. Other modifiers with Ctrl (Shift: sideways) leave the wheel to the page.
+gboolean GtkWebViewImpl::onScroll(GtkWidget*, GdkEventScroll* event, gpointer self) {
+    const auto modifiers = event->state & gtk_accelerator_get_default_mod_mask();
+    if (modifiers != GDK_CONTROL_MASK) return FALSE;
+    auto* view = static_cast<GtkWebViewImpl*>(self);
+    int notches = 0;
+    switch (event->direction) {
+        case GDK_SCROLL_UP:
+            notches = -1;
+            break;
+        case GDK_SCROLL_DOWN:
+            notches = 1;
+            break;
+        case GDK_SCROLL_SMOOTH:
+            if (event->delta_y == 0) return FALSE;  // sideways
+            notches = view->wheel_.add(event->delta_y);
+            break;
+        default:
+            return FALSE;  // sideways
+    }
+    platform::UIDelegate* delegate = view->signals_->uiDelegate();
+    for (int i = 0; delegate != nullptr && i < std::abs(notches); ++i) {
+        delegate->zoomWithPointer(notches < 0 ? platform::ZoomDirection::in
+                                              : platform::ZoomDirection::out);
+    }
+    return TRUE;
 }
 
 gboolean GtkWebViewImpl::onButtonPress(GtkWidget*, GdkEventButton* event, gpointer self) {

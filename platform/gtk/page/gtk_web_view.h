@@ -7,9 +7,11 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/gtk/gobject_ptr.h"
 #include "platform/gtk/page/page_notice_view.h"
+#include "platform/gtk/rules/wheel_steps.h"
 #include "platform/web.h"
 
 namespace quovan::gtk {
@@ -55,6 +57,8 @@ class GtkWebViewImpl final : public platform::WebView {
     void showPageNotice(const platform::PageNotice& notice) override;
     void hidePageNotice() override;
     void terminateWebProcess() override;
+    void setZoomLevel(double level) override;
+    void setSpellCheckingLanguages(const std::vector<std::string>& dictionaries) override;
 
     GtkWidget* widget() const { return GTK_WIDGET(view_.get()); }
     // What the window holds: the web view, with the app's own notice in its place when asked.
@@ -70,7 +74,9 @@ class GtkWebViewImpl final : public platform::WebView {
     static void onResponsiveness(WebKitWebView* view, GParamSpec*, gpointer self);
     static gboolean onButtonPress(GtkWidget* widget, GdkEventButton* event, gpointer self);
     static gboolean onKeyPress(GtkWidget* widget, GdkEventKey* event, gpointer self);
+    static gboolean onScroll(GtkWidget* widget, GdkEventScroll* event, gpointer self);
     void startSpellChecking();
+    void applySpellChecking();
     static void onSizeAllocate(GtkWidget* widget, GdkRectangle* allocation, gpointer self);
     bool press(const GdkEventButton& event);
     int clickCountFor(const GdkEventButton& event);
@@ -97,9 +103,15 @@ class GtkWebViewImpl final : public platform::WebView {
     SignalConnection responsive_;
     SignalConnection pressed_;
     SignalConnection allocated_;
-    // Spell checking waits for the user's first key or press in the page (startSpellChecking).
+    // Spell checking waits for the user's first key or press in the page (startSpellChecking),
+    // with the dictionaries the core named meanwhile.
     bool spellingPending_ = false;
+    bool spellingStarted_ = false;
+    std::vector<std::string> spellingLanguages_;
     SignalConnection firstKey_;
+    // Ctrl and the wheel zoom, a step a notch.
+    WheelSteps wheel_;
+    SignalConnection scrolled_;
 };
 
 }  // namespace quovan::gtk

@@ -36,6 +36,7 @@ class WebSignals {
 
     void setNavigationDelegate(platform::NavigationDelegate* delegate) { navigation_ = delegate; }
     void setUIDelegate(platform::UIDelegate* delegate) { ui_ = delegate; }
+    platform::UIDelegate* uiDelegate() const { return ui_; }
     // The page's process ended and no load has started since.
     bool pageGone() const { return pageGone_; }
     // What WebKit says of the page's process, passed on by the web view, which orders them with

@@ -21,9 +21,9 @@ std::optional<std::string> acceleratorFor(std::string_view key, unsigned long ma
         name = std::string(1, c);
     } else {
         static constexpr std::pair<char, const char*> kNamed[] = {
-            {'[', "bracketleft"}, {']', "bracketright"}, {',', "comma"},
-            {'.', "period"},      {'/', "slash"},        {';', "semicolon"},
-            {'-', "minus"},       {'=', "equal"},        {'\\', "backslash"},
+            {'[', "bracketleft"}, {']', "bracketright"}, {',', "comma"}, {'.', "period"},
+            {'/', "slash"},       {';', "semicolon"},    {'-', "minus"}, {'=', "equal"},
+            {'\\', "backslash"},  {'+', "plus"},
         };
         for (const auto& [symbol, keyName] : kNamed) {
             if (symbol == c) name = keyName;
@@ -34,6 +34,24 @@ std::optional<std::string> acceleratorFor(std::string_view key, unsigned long ma
     if (mask & platform::kCommandKeyMask) accel += "<Control>";
     if (shift) accel += "<Shift>";
     return accel + name;
+}
+
+std::vector<std::string> acceleratorsFor(std::string_view key, unsigned long mask) {
+    const auto first = acceleratorFor(key, mask);
+    if (!first) return {};
+    std::vector<std::string> accelerators = {*first};
+    static constexpr std::pair<std::string_view, const char*> kAlso[] = {
+        {"+", "equal"},
+        {"+", "KP_Add"},
+        {"-", "KP_Subtract"},
+        {"0", "KP_0"},
+    };
+    // The same modifiers as the first, which ends in the key's own name.
+    const std::string modifiers = first->substr(0, first->rfind('>') + 1);
+    for (const auto& [symbol, other] : kAlso) {
+        if (symbol == key) accelerators.push_back(modifiers + other);
+    }
+    return accelerators;
 }
 
 std::string linuxShortcutText(std::string_view text) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quovan::gtk {
 
@@ -14,6 +15,12 @@ namespace quovan::gtk {
 // Nothing for an empty or unknown key.
 std::optional<std::string> acceleratorFor(std::string_view keyEquivalent,
                                           unsigned long modifierMask);
+// Every accelerator of a menu key equivalent: acceleratorFor's first (the one the menu shows),
+// then the other keys that mean the same to users, as in browsers: "+" also as "=" (the same key
+// without Shift on many keyboards) and the keypad's plus, "-" also as the keypad's minus, "0" also
+// as the keypad's 0. Empty where acceleratorFor has nothing.
+std::vector<std::string> acceleratorsFor(std::string_view keyEquivalent,
+                                         unsigned long modifierMask);
 
 // Rewrites the shortcut symbols in a text the user reads: "⌘⇧K" becomes "Ctrl+Shift+K".
 std::string linuxShortcutText(std::string_view text);
