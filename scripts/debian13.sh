@@ -44,7 +44,7 @@ if [ "${1:-}" = --inside ]; then
   step "core tests"
   ctest --test-dir /build/ci --output-on-failure -j "$jobs" -L core || status=1
   step "desktop tests"
-  scripts/with-display.sh ctest --test-dir /build/ci --output-on-failure -L '^desktop$' || status=1
+  scripts/desktop-tests.sh /build/ci || status=1
   step "package"
   QUOVAN_INSTALL_TESTS=1 ctest --test-dir /build/ci --output-on-failure -L package || status=1
   step "done, status $status"

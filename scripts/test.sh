@@ -20,10 +20,10 @@ cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUOVAN_TESTS
   "${launcher[@]}"
 cmake --build build/ci -j "$jobs"
 mkdir -p artifacts
-# Tests without a display run side by side; the desktop ones one at a time, since they share one
-# X server and one session bus (and the app is single-instance on that bus).
+# Tests without a display run side by side; the desktop ones one at a time in each of a few
+# sessions of their own (an X server and a session bus each: the app is single-instance on its bus).
 ctest --test-dir build/ci --output-on-failure -j "$jobs" -L core
-scripts/with-display.sh ctest --test-dir build/ci --output-on-failure -L '^desktop$'
+scripts/desktop-tests.sh build/ci
 # The Debian package of this build (stripped by cpack), installed, run from /usr/bin and purged;
 # then the last release's package upgraded to it while the app runs.
 QUOVAN_INSTALL_TESTS=1 ctest --test-dir build/ci --output-on-failure -L package
@@ -43,7 +43,7 @@ cmake --preset asan-desktop -G Ninja "${launcher[@]}" >/dev/null
 cmake --build build/asan-desktop -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 ctest --test-dir build/asan-desktop --output-on-failure -j "$jobs" -L core
-scripts/with-display.sh ctest --test-dir build/asan-desktop --output-on-failure -L '^desktop$'
+scripts/desktop-tests.sh build/asan-desktop
 unset ASAN_OPTIONS UBSAN_OPTIONS
 
 # The parsers of outside input, fuzzed for a minute each.

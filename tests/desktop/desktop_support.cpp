@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -401,7 +402,12 @@ std::set<pid_t> webProcessesOf(pid_t app) {
 }
 
 DisplayTurn::DisplayTurn() {
-    fd_ = ::open("/tmp/quovan-desktop-tests.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    // The turn is the session's: its runtime folder is its own (scripts/with-display.sh and
+    // scripts/desktops/session.sh make one), so that sessions of their own run side by side.
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const fs::path folder = runtime != nullptr && *runtime != '\0' ? fs::path(runtime) : "/tmp";
+    fd_ =
+        ::open((folder / "quovan-desktop-tests.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd_ >= 0) {
         while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
         }

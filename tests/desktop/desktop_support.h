@@ -143,7 +143,7 @@ std::set<pid_t> descendantsOf(pid_t app);
 // Whether the process still runs: it exists and is no zombie.
 bool isRunning(pid_t pid);
 
-// Desktop tests share one display and one session bus: they take turns.
+// Desktop tests of one session share its display and its session bus: they take turns.
 class DisplayTurn {
   public:
     DisplayTurn();
