@@ -179,8 +179,7 @@ void GtkPlatform::openUrl(const std::string& url) {
     g_app_info_launch_default_for_uri(url.c_str(), context.get(), nullptr);
 }
 
-void GtkPlatform::showNotice(const platform::DesktopNotice& notice,
-                             std::function<void(const std::string& action)> activated) {
+void GtkPlatform::showNotice(const platform::DesktopNotice& notice, NoticeChosen activated) {
     if (!notices_) notices_ = std::make_unique<DesktopNotifications>(nullptr);
     notices_->show(notice, std::move(activated));
 }
