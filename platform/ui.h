@@ -340,7 +340,8 @@ class Platform {
     // Shows the notice on the desktop; `activated` gets the id of the action the user chose (at
     // most once), with the token of that click where the notification service sent one. Nothing
     // happens where the desktop shows no notices.
-    using NoticeChosen = std::function<void(const std::string& action, const Activation& activation)>;
+    using NoticeChosen =
+        std::function<void(const std::string& action, const Activation& activation)>;
     virtual void showNotice(const DesktopNotice& notice, NoticeChosen activated) = 0;
     // Opens a file with the user's default application for its type.
     virtual void openFile(const std::string& path) = 0;

@@ -49,7 +49,7 @@ platform::PermissionDecision App::requestMediaCapturePermission(const platform::
 }
 
 void App::notificationActivated(const platform::Activation& activation) {
-    if (!window_) return;  // before launch: nothing to bring forward, and the token goes unused
+    if (!window_) return;      // before launch: nothing to bring forward, and the token goes unused
     bringForward(activation);  // as it is: a collapsed panel stays the panel
 }
 

@@ -4,8 +4,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <string_view>
 
@@ -106,7 +106,8 @@ struct CompositorToken::Client {
         for (int i = 0; i < kWidth * kHeight; ++i) p[i] = 0xff283c78;
         ::munmap(pixels, size);
         wl_shm_pool* pool = wl_shm_create_pool(shm, fd, size);
-        buffer = wl_shm_pool_create_buffer(pool, 0, kWidth, kHeight, stride, WL_SHM_FORMAT_XRGB8888);
+        buffer =
+            wl_shm_pool_create_buffer(pool, 0, kWidth, kHeight, stride, WL_SHM_FORMAT_XRGB8888);
         wl_shm_pool_destroy(pool);
         ::close(fd);
         wl_surface_attach(surface, buffer, 0, 0);
@@ -171,9 +172,9 @@ struct TokenListeners {
 namespace {
 
 const xdg_surface_listener kSurface{TokenListeners::surfaceConfigure};
-const xdg_toplevel_listener kToplevel{
-    TokenListeners::toplevelConfigure, TokenListeners::toplevelClose,
-    TokenListeners::toplevelBounds, TokenListeners::toplevelCapabilities};
+const xdg_toplevel_listener kToplevel{TokenListeners::toplevelConfigure,
+                                      TokenListeners::toplevelClose, TokenListeners::toplevelBounds,
+                                      TokenListeners::toplevelCapabilities};
 const wl_keyboard_listener kKeyboard{TokenListeners::keymap,    TokenListeners::enter,
                                      TokenListeners::leave,     TokenListeners::key,
                                      TokenListeners::modifiers, TokenListeners::repeat};
@@ -185,8 +186,8 @@ void onGlobal(void* data, wl_registry* registry, std::uint32_t name, const char*
     auto* c = static_cast<CompositorToken::Client*>(data);
     const std::string_view which = interface;
     if (which == wl_compositor_interface.name) {
-        c->compositor = bindGlobal<wl_compositor>(registry, name, &wl_compositor_interface,
-                                                  version, 4);
+        c->compositor =
+            bindGlobal<wl_compositor>(registry, name, &wl_compositor_interface, version, 4);
     } else if (which == wl_shm_interface.name) {
         c->shm = bindGlobal<wl_shm>(registry, name, &wl_shm_interface, version, 1);
     } else if (which == wl_seat_interface.name && c->seat == nullptr) {
@@ -196,8 +197,8 @@ void onGlobal(void* data, wl_registry* registry, std::uint32_t name, const char*
         c->shell = bindGlobal<xdg_wm_base>(registry, name, &xdg_wm_base_interface, version, 1);
         xdg_wm_base_add_listener(c->shell, &kShell, nullptr);
     } else if (which == xdg_activation_v1_interface.name) {
-        c->activation = bindGlobal<xdg_activation_v1>(registry, name, &xdg_activation_v1_interface,
-                                                      version, 1);
+        c->activation =
+            bindGlobal<xdg_activation_v1>(registry, name, &xdg_activation_v1_interface, version, 1);
     }
 }
 

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 #include <functional>
+#include <sstream>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
@@ -283,8 +283,8 @@ namespace {
 // sway's windows (its tree's containers that hold a program's surface), depth first.
 void swayWindows(const nlohmann::json& node, const std::function<void(const nlohmann::json&)>& f) {
     if (!node.is_object()) return;
-    if (node.contains("pid") && (node.value("type", "") == "con" ||
-                                 node.value("type", "") == "floating_con")) {
+    if (node.contains("pid") &&
+        (node.value("type", "") == "con" || node.value("type", "") == "floating_con")) {
         f(node);
     }
     for (const char* children : {"nodes", "floating_nodes"}) {

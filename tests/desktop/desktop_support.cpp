@@ -269,9 +269,9 @@ void clickStatusItem(pid_t app, const std::optional<std::string>& token) {
             {"call", "--session", "--dest", item, "--object-path", "/StatusNotifierItem",
              "--method", "org.kde.StatusNotifierItem.ProvideXdgActivationToken", *token});
     }
-    run("/usr/bin/gdbus", {"call", "--session", "--dest", item, "--object-path",
-                           "/StatusNotifierItem", "--method",
-                           "org.kde.StatusNotifierItem.Activate", "0", "0"});
+    run("/usr/bin/gdbus",
+        {"call", "--session", "--dest", item, "--object-path", "/StatusNotifierItem", "--method",
+         "org.kde.StatusNotifierItem.Activate", "0", "0"});
 }
 
 std::optional<std::string> statusItemProperty(pid_t app, const std::string& property) {

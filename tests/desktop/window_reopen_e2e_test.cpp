@@ -170,7 +170,7 @@ TEST_F(WindowTest, ReopeningBringsTheWindowInFrontOfAnotherOne) {
         bool closeFirst;  // performClose before bringing it back
         std::function<void()> reopen;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"second-launch", false,
          [&] {
              std::map<std::string, std::string> env = desktop.backendEnvironment();
@@ -178,9 +178,14 @@ TEST_F(WindowTest, ReopeningBringsTheWindowInFrontOfAnotherOne) {
              AppRun second(home, hub, "second", env);
              EXPECT_EQ(second.process().waitExit(15s), 0) << "the second launch did not hand over";
          }},
-        {"status-item", true,
-         [&] { clickStatusItem(app->process().pid(), userToken("Tray")); }},
+        {"status-item", true, [&] { clickStatusItem(app->process().pid(), userToken("Tray")); }},
     };
+    // A window shown again takes the keyboard on every desktop; one still on screen behind the
+    // other needs the tray's token there.
+    if (tokens) {
+        cases.push_back({"status-item-behind", false,
+                         [&] { clickStatusItem(app->process().pid(), userToken("Tray")); }});
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         OtherWindow other(desktop.backend(), dir.path());

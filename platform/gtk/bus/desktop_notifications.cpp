@@ -144,7 +144,7 @@ void DesktopNotifications::onServiceSignal(GDBusConnection*, const gchar*, const
         const auto it = notifications->findService(id);
         if (it != notifications->shown_.end()) it->second.activationToken = token;
     } else if (g_strcmp0(signal, "ActionInvoked") == 0 &&
-        g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) {
+               g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) {
         std::uint32_t id = 0;
         const gchar* action = nullptr;
         g_variant_get(parameters, "(u&s)", &id, &action);
