@@ -40,6 +40,8 @@ tests=(
   gstreamer1.0-tools gstreamer1.0-plugins-good
   # a dictionary for the spelling test
   hunspell-en-us
+  # the window suite's stand-ins ask the compositor for activation tokens (xdg-activation-v1)
+  wayland-protocols
   # the Debian package and its test (scripts/package.sh, tests/package/): dpkg-shlibdeps for the
   # dependencies, file for CPack's look at the ELF files, lintian for the package's report,
   # appstreamcli and desktop-file-validate for the metainfo and the desktop entry
