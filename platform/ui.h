@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/activation.h"
 #include "platform/flags.h"
 #include "platform/geometry.h"
 
@@ -137,7 +138,9 @@ class Window {
     virtual void setFrameAutosaveName(const std::string& name) = 0;
     virtual void setCollectionBehavior(CollectionBehaviors behavior) = 0;
     virtual void addTitlebarAccessory(TitlebarAccessory& accessory) = 0;
-    virtual void makeKeyAndOrderFront() = 0;
+    // Shows the window (or the panel, as it is) in front with the keyboard, with the user's act
+    // where there is one.
+    virtual void makeKeyAndOrderFront(const Activation& activation) = 0;
     // Takes the window out of sight, keeping it; makeKeyAndOrderFront brings it back.
     virtual void orderOut() = 0;
     virtual bool isVisible() const = 0;
@@ -170,7 +173,8 @@ class StatusButton {
     virtual bool setImage(const std::string& symbolName,
                           const std::string& accessibilityDescription) = 0;
     virtual void setImagePosition(ImagePosition position) = 0;
-    virtual void setAction(std::function<void()> action) = 0;
+    // `action` runs on a click, with the token the status area handed over for it, if any.
+    virtual void setAction(std::function<void(const Activation& activation)> action) = 0;
     virtual void setTitle(const std::string& title) = 0;
     // Whether the hub can be shown. An unavailable hub is told apart from one with nothing unread:
     // the button takes its own picture and says `note` (e.g. "offline") beside the app's name.
@@ -218,7 +222,10 @@ class ApplicationDelegate {
   public:
     virtual ~ApplicationDelegate() = default;
     virtual void applicationDidFinishLaunching() = 0;
-    virtual bool applicationShouldHandleReopen(bool hasVisibleWindows) = 0;
+    // The app was opened again (a second start, the launcher), with the token of that start if
+    // the launcher gave one.
+    virtual bool applicationShouldHandleReopen(bool hasVisibleWindows,
+                                               const Activation& activation) = 0;
     // The user closed or hid the window (its close button, Close, Hide): the delegate decides
     // how it goes out of sight.
     virtual void windowShouldClose() = 0;
@@ -331,9 +338,11 @@ class Platform {
     virtual std::optional<std::vector<std::string>> pinnedLaunchers() const = 0;
     virtual void setPinnedLaunchers(const std::vector<std::string>& ids) = 0;
     // Shows the notice on the desktop; `activated` gets the id of the action the user chose (at
-    // most once). Nothing happens where the desktop shows no notices.
-    virtual void showNotice(const DesktopNotice& notice,
-                            std::function<void(const std::string& action)> activated) = 0;
+    // most once), with the token of that click where the notification service sent one. Nothing
+    // happens where the desktop shows no notices.
+    using NoticeChosen =
+        std::function<void(const std::string& action, const Activation& activation)>;
+    virtual void showNotice(const DesktopNotice& notice, NoticeChosen activated) = 0;
     // Opens a file with the user's default application for its type.
     virtual void openFile(const std::string& path) = 0;
     // Shows the file selected in the user's file manager, or else its folder.

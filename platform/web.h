@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/activation.h"
 #include "platform/flags.h"
 #include "platform/geometry.h"
 
@@ -157,9 +158,9 @@ class UIDelegate {
     // permission, what a request would get now: the same answer.
     virtual PermissionDecision requestMediaCapturePermission(const FrameInfo& origin,
                                                              MediaCaptureType type) = 0;
-    // The user activated one of the page's notifications; the page hears of it too (its click
-    // event).
-    virtual void notificationActivated() = 0;
+    // The user activated one of the page's notifications, with the token of that click where
+    // the notification service sent one; the page hears of it too (its click event).
+    virtual void notificationActivated(const Activation& activation) = 0;
     // The page opened a script dialog (alert, confirmation, prompt, leave-the-page question) and
     // waits for the user's answer: until then it answers nothing else.
     virtual void pageWaitsOnDialog() = 0;

@@ -42,6 +42,8 @@ tests=(
   gstreamer1.0-tools gstreamer1.0-plugins-good
   # dictionaries for the spelling tests: the locale's English, and German to choose instead
   hunspell-en-us hunspell-de-de
+  # the window suite's stand-ins ask the compositor for activation tokens (xdg-activation-v1)
+  wayland-protocols
   # the Debian package and its test (scripts/package.sh, tests/package/): dpkg-shlibdeps for the
   # dependencies, file for CPack's look at the ELF files, lintian for the package's report,
   # appstreamcli and desktop-file-validate for the metainfo and the desktop entry

@@ -111,7 +111,9 @@ void App::applicationDidFinishLaunching() {
     if (auto* button = status_->button()) {
         button->setImage("bubble.left.and.bubble.right", std::string(contract::kWindowTitle));
         button->setImagePosition(platform::ImagePosition::leading);
-        button->setAction(weakAction(&App::statusClicked));
+        button->setAction([self = std::weak_ptr<App*>(self_)](const platform::Activation& a) {
+            if (auto app = self.lock()) (*app)->statusClicked(a);
+        });
     }
 
     pageState_.attach(*web_, status_->button());
@@ -127,8 +129,9 @@ void App::applicationDidFinishLaunching() {
     });
     const StartShow start = startShowFor(options_.atLogin, itemShown_);
     if (start == StartShow::front) {
-        window_->makeKeyAndOrderFront();
-        platform_.application().activateIgnoringOtherApps(true);
+        // A launcher's token of this start is the toolkit's own: it reads it as the process
+        // starts and spends it on the first window it shows.
+        bringForward({});
     } else {
         startOutOfSight(start);
     }
@@ -143,8 +146,9 @@ void App::carryPinnedLauncher() {
     if (const auto renamed = renamedPins(*pins)) platform_.setPinnedLaunchers(*renamed);
 }
 
-bool App::applicationShouldHandleReopen(bool) {
-    window_->makeKeyAndOrderFront();
+bool App::applicationShouldHandleReopen(bool, const platform::Activation& activation) {
+    // The launcher's token of the second start is for the window it brings back.
+    window_->makeKeyAndOrderFront(activation);
     return true;
 }
 
@@ -158,18 +162,18 @@ void App::goBack() {
     if (web_->canGoBack()) web_->goBack();
 }
 
-void App::statusClicked() {
-    // Already in front: the click switches between window and panel. Otherwise it only brings
-    // the app forward.
+void App::statusClicked(const platform::Activation& activation) {
+    // Already in front: the click switches between window and panel, and its token goes to
+    // whichever of them shows then. Otherwise it only brings the app forward.
     if (window_->isVisible() && platform_.application().isActive() && window_->isKeyWindow()) {
-        toggleCollapse();
+        toggleCollapse(activation);
         return;
     }
-    bringForward();
+    bringForward(activation);
 }
 
-void App::bringForward() {
-    window_->makeKeyAndOrderFront();
+void App::bringForward(const platform::Activation& activation) {
+    window_->makeKeyAndOrderFront(activation);
     platform_.application().activateIgnoringOtherApps(true);
 }
 

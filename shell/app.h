@@ -68,7 +68,8 @@ class App : public platform::ApplicationDelegate,
 
     // Application (shell/app.cpp)
     void applicationDidFinishLaunching() override;
-    bool applicationShouldHandleReopen(bool hasVisibleWindows) override;
+    bool applicationShouldHandleReopen(bool hasVisibleWindows,
+                                       const platform::Activation& activation) override;
     // Hides the window where the status area shows the item, else minimizes it
     // (shell/app_out_of_sight.cpp).
     void windowShouldClose() override;
@@ -76,7 +77,8 @@ class App : public platform::ApplicationDelegate,
     // Actions
     void reloadPage();
     void goBack();
-    void statusClicked();
+    // A click on the status button, with the status area's token for it where it gave one.
+    void statusClicked(const platform::Activation& activation = {});
     void toggleCollapse();  // shell/app_panel.cpp
     // Writes or removes the login entry (shell/app_out_of_sight.cpp).
     void toggleStartAtLogin();
@@ -116,7 +118,7 @@ class App : public platform::ApplicationDelegate,
     void runJavaScriptConfirm(const std::string& message, std::function<void(bool)> done) override;
     platform::PermissionDecision requestMediaCapturePermission(
         const platform::FrameInfo& origin, platform::MediaCaptureType type) override;
-    void notificationActivated() override;
+    void notificationActivated(const platform::Activation& activation) override;
 
     // Title strip messages (shell/app_title_messages.cpp)
     void didReceiveScriptMessage(const platform::ScriptMessage& message) override;
@@ -136,8 +138,11 @@ class App : public platform::ApplicationDelegate,
     const Preferences& preferences() const { return preferences_; }
 
   private:
-    // The window (or the panel, as it is) in front, and the app active.
-    void bringForward();
+    // The window (or the panel, as it is) in front, and the app active. The user's act that asked
+    // for it goes with it: its token is for the window that comes in front.
+    void bringForward(const platform::Activation& activation);
+    // toggleCollapse, then the window or panel that results in front with the user's act.
+    void toggleCollapse(const platform::Activation& activation);
     // The two halves of toggleCollapse, which then brings the window in front
     // (shell/app_panel.cpp); the panel goes to the right edge of `screen`.
     void expandPanel();

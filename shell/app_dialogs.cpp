@@ -48,9 +48,9 @@ platform::PermissionDecision App::requestMediaCapturePermission(const platform::
     return web::decideMediaCapture(origin, type, settings_);
 }
 
-void App::notificationActivated() {
-    if (!window_) return;
-    bringForward();  // as it is: a collapsed panel stays the panel
+void App::notificationActivated(const platform::Activation& activation) {
+    if (!window_) return;      // before launch: nothing to bring forward, and the token goes unused
+    bringForward(activation);  // as it is: a collapsed panel stays the panel
 }
 
 }  // namespace quovan

@@ -58,7 +58,9 @@ void App::downloadDidEnd(const std::string& destination, bool finished) {
                       {std::string(kOpenAction), "Open"},
                       {std::string(kShowInFolderAction), "Show in Folder"}};
     platform_.showNotice(
-        notice, [self = std::weak_ptr<App*>(self_), destination](const std::string& action) {
+        // The click's token is not the window's: these actions open another program.
+        notice, [self = std::weak_ptr<App*>(self_), destination](const std::string& action,
+                                                                 const platform::Activation&) {
             const auto app = self.lock();
             if (!app) return;
             if (action == kNoticeDefaultAction || action == kOpenAction) {

@@ -4,6 +4,10 @@
 namespace quovan {
 
 void App::toggleCollapse() {
+    toggleCollapse(platform::Activation{});
+}
+
+void App::toggleCollapse(const platform::Activation& activation) {
     std::optional<platform::Screen> screen = window_->screen();
     if (!screen) screen = platform_.mainScreen();
     if (!screen) return;  // nowhere to put a panel: leave everything as it is
@@ -13,7 +17,7 @@ void App::toggleCollapse() {
     } else {
         collapseToPanel(*screen);
     }
-    window_->makeKeyAndOrderFront();
+    window_->makeKeyAndOrderFront(activation);
 }
 
 void App::expandPanel() {

@@ -74,7 +74,7 @@ void FakeStatusButton::setImagePosition(ImagePosition position) {
                            ")");
 }
 
-void FakeStatusButton::setAction(std::function<void()> action) {
+void FakeStatusButton::setAction(std::function<void(const Activation&)> action) {
     action_ = std::move(action);
     platform_.recorder.add("status.setAction(" + std::string(action_ ? "set" : "none") + ")");
 }
@@ -91,8 +91,8 @@ void FakeStatusButton::setAvailability(bool isAvailable, const std::string& text
                            ")");
 }
 
-void FakeStatusButton::click() const {
-    if (action_) action_();
+void FakeStatusButton::click(const Activation& activation) const {
+    if (action_) action_(activation);
 }
 
 FakeStatusItem::FakeStatusItem(FakePlatform& platform, bool withButton) : platform_(platform) {

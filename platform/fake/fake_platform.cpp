@@ -212,8 +212,7 @@ std::optional<std::string> FakePlatform::downloadsDirectory() const {
     return downloads;
 }
 
-void FakePlatform::showNotice(const DesktopNotice& notice,
-                              std::function<void(const std::string& action)> activated) {
+void FakePlatform::showNotice(const DesktopNotice& notice, NoticeChosen activated) {
     std::string actions;
     for (const auto& action : notice.actions) {
         actions += (actions.empty() ? "" : ", ") + quote(action.id) + "=" + quote(action.label);

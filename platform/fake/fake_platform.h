@@ -117,7 +117,8 @@ class FakeWindow : public Window {
     void setFrameAutosaveName(const std::string& name) override;
     void setCollectionBehavior(CollectionBehaviors behavior) override;
     void addTitlebarAccessory(TitlebarAccessory& accessory) override;
-    void makeKeyAndOrderFront() override;
+    // Recorded with the token it was given, if any.
+    void makeKeyAndOrderFront(const Activation& activation) override;
     void orderOut() override;
     bool isVisible() const override;
     bool isKeyWindow() const override;
@@ -198,18 +199,19 @@ class FakeStatusButton : public StatusButton {
     bool setImage(const std::string& symbolName,
                   const std::string& accessibilityDescription) override;
     void setImagePosition(ImagePosition position) override;
-    void setAction(std::function<void()> action) override;
+    void setAction(std::function<void(const Activation&)> action) override;
     void setTitle(const std::string& title) override;
     void setAvailability(bool available, const std::string& note) override;
 
-    void click() const;
+    // A click, with the token the status area handed over for it.
+    void click(const Activation& activation = {}) const;
     std::string title;
     bool available = true;
     std::string note;
 
   private:
     FakePlatform& platform_;
-    std::function<void()> action_;
+    std::function<void(const Activation&)> action_;
 };
 
 class FakeStatusItem : public StatusItem {
@@ -279,8 +281,7 @@ class FakePlatform : public Platform {
     std::optional<std::string> executablePath() const override;
     std::optional<std::vector<std::string>> pinnedLaunchers() const override;
     void setPinnedLaunchers(const std::vector<std::string>& ids) override;
-    void showNotice(const DesktopNotice& notice,
-                    std::function<void(const std::string& action)> activated) override;
+    void showNotice(const DesktopNotice& notice, NoticeChosen activated) override;
     void openFile(const std::string& path) override;
     void showInFolder(const std::string& path) override;
     std::chrono::steady_clock::time_point now() const override;
@@ -314,7 +315,7 @@ class FakePlatform : public Platform {
     // The notices shown, with what runs when the user picks one of their actions.
     struct ShownNotice {
         DesktopNotice notice;
-        std::function<void(const std::string&)> activated;
+        NoticeChosen activated;
     };
     std::vector<ShownNotice> notices;
 

@@ -70,11 +70,12 @@ void FakeWindow::addTitlebarAccessory(TitlebarAccessory&) {
     platform_.recorder.add("window.addTitlebarAccessory(accessory)");
 }
 
-void FakeWindow::makeKeyAndOrderFront() {
+void FakeWindow::makeKeyAndOrderFront(const Activation& activation) {
     visible = true;
     key = true;
     miniaturized = false;
-    platform_.recorder.add("window.makeKeyAndOrderFront()");
+    platform_.recorder.add("window.makeKeyAndOrderFront(" +
+                           (activation.token ? "token " + quote(*activation.token) : "") + ")");
 }
 
 void FakeWindow::orderOut() {

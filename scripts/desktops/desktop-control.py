@@ -8,6 +8,9 @@ Serves one command per line on the Unix socket SOCKET, answers "ok" or "error <w
   move X Y         (mutter) the pointer to a point of the screen
   click X Y        (mutter) a left click there
   dclick X Y       (mutter) a left double click there
+  active           (kwin) answers "ok CAPTION": the caption of KWin's active window, or its
+                   program's name in brackets for one without a caption (a layer surface); "ok"
+                   alone when no window is active
 Writes SOCKET.ready once it serves. mutter: first gives every monitor the scale
 QUOVAN_DESKTOP_SCALE (mutter has no option for it), side by side; then a remote-desktop session
 with a screen cast of all monitors (cursor hidden), one PipeWire buffer per shot. KWin: ScreenShot2, allowed when KWin runs
@@ -132,6 +135,46 @@ class Mutter:
 
 
 class KWin:
+    IFACE = "app.quovan.DesktopControl"
+    NODE = Gio.DBusNodeInfo.new_for_xml(
+        '<node><interface name="%s"><method name="Active"><arg type="s" direction="in"/>'
+        '</method></interface></node>' % IFACE)
+
+    def __init__(self):
+        self.scripts = 0
+        self.answer = None
+        bus.register_object("/app/quovan/DesktopControl", self.NODE.interfaces[0], self.called,
+                            None, None)
+
+    def called(self, conn, sender, path, iface, method, params, invocation):
+        self.answer = params.unpack()[0]
+        invocation.return_value(None)
+
+    def active(self):
+        """KWin's active window, as its scripting API sees it: a script calls back over D-Bus."""
+        self.scripts += 1
+        plugin = "quovan-control-%d-%d" % (os.getpid(), self.scripts)
+        path = "/tmp/%s.js" % plugin
+        with open(path, "w") as script:
+            script.write('const c = workspace.activeClient;\n'
+                         'callDBus("%s", "/app/quovan/DesktopControl", "%s", "Active", '
+                         'c ? (c.caption || ("[" + c.resourceName + "]")) : "");\n' % (bus.get_unique_name(), self.IFACE))
+        try:
+            self.answer = None
+            call("org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting", "loadScript",
+                 GLib.Variant("(ss)", (path, plugin)))
+            call("org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting", "start", None)
+            end = time.time() + 10
+            while self.answer is None and time.time() < end:
+                pump(0.02)
+            call("org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting", "unloadScript",
+                 GLib.Variant("(s)", (plugin,)))
+        finally:
+            os.unlink(path)
+        if self.answer is None:
+            raise RuntimeError("KWin's script did not answer")
+        return self.answer
+
     def shot(self, path):
         r, w = os.pipe()
         fds = Gio.UnixFDList.new()
@@ -192,6 +235,10 @@ def main():
                         target.motion(words[1], words[2])
                     elif words[0] in ("click", "dclick"):
                         target.click(words[1], words[2], 2 if words[0] == "dclick" else 1)
+                    elif words[0] == "active" and isinstance(target, KWin):
+                        stream.write(("ok " + target.active()).rstrip() + "\n")
+                        stream.flush()
+                        continue
                     else:
                         raise RuntimeError("unknown command")
                     stream.write("ok\n")

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 
@@ -275,6 +276,58 @@ bool DesktopSession::activateAction(const std::string& action) const {
                                   "/app/quovan/Hub/window/1", "--method",
                                   "org.gtk.Actions.Activate", action, "[]", "{}"})
                .status == 0;
+}
+
+namespace {
+
+// sway's windows (its tree's containers that hold a program's surface), depth first.
+void swayWindows(const nlohmann::json& node, const std::function<void(const nlohmann::json&)>& f) {
+    if (!node.is_object()) return;
+    if (node.contains("pid") &&
+        (node.value("type", "") == "con" || node.value("type", "") == "floating_con")) {
+        f(node);
+    }
+    for (const char* children : {"nodes", "floating_nodes"}) {
+        if (node.contains(children)) {
+            for (const auto& child : node[children]) swayWindows(child, f);
+        }
+    }
+}
+
+nlohmann::json swayTree() {
+    return nlohmann::json::parse(run("/usr/bin/swaymsg", {"-t", "get_tree"}).out, nullptr, false);
+}
+
+}  // namespace
+
+std::optional<std::string> DesktopSession::focusedWindow() const {
+    if (name_ == "sway") {
+        std::optional<std::string> focused;
+        swayWindows(swayTree(), [&](const nlohmann::json& w) {
+            if (w.value("focused", false) && w["name"].is_string()) focused = w["name"];
+        });
+        return focused;
+    }
+    if (name_ == "kwin" && !x11()) {
+        const std::string answer = control("active");
+        if (answer.rfind("ok ", 0) == 0) return answer.substr(3);
+    }
+    return std::nullopt;
+}
+
+bool DesktopSession::isUrgent(const std::string& title) const {
+    bool urgent = false;
+    if (name_ == "sway") {
+        swayWindows(swayTree(), [&](const nlohmann::json& w) {
+            if (w.value("urgent", false) && w["name"] == title) urgent = true;
+        });
+    }
+    return urgent;
+}
+
+bool DesktopSession::setActivationPolicy(const std::string& policy) {
+    return name_ == "sway" &&
+           run("/usr/bin/swaymsg", {"focus_on_window_activation " + policy}).status == 0;
 }
 
 bool DesktopSession::raisesOnRequest() const {

@@ -106,6 +106,20 @@ class DesktopSession {
     // XWayland on GNOME); KWin and sway on Wayland want such a token, which only a launcher or a
     // tray has, and sway answers XWayland's requests by marking the window urgent at most.
     bool raisesOnRequest() const;
+    // Whether the stand-ins of the desktop's own programs (a launcher, a notification service, a
+    // tray) can get activation tokens from the compositor for the app (tests/desktop/
+    // activation_token.h): the Wayland sessions of KWin and sway.
+    bool makesActivationTokens() const { return !x11() && (name_ == "kwin" || name_ == "sway"); }
+    // The title of the window that has the keyboard: sway's focused window, KWin's active one
+    // (through its scripting API; a layer surface, which has none, by its program's name in
+    // brackets). Nothing where no window has it, or where the desktop does not tell.
+    std::optional<std::string> focusedWindow() const;
+    // Whether sway marks the window of that title urgent (where sway answers an activation
+    // without giving the focus). False elsewhere.
+    bool isUrgent(const std::string& title) const;
+    // What sway does with an activation it accepts (focus_on_window_activation: "smart", the
+    // suite's, or "urgent", sway's own default); false elsewhere.
+    bool setActivationPolicy(const std::string& policy);
     // Moves our window (X11, or any floating window on sway): its top left corner, as the desktop
     // counts it (invisible margins included).
     bool moveWindow(int x, int y);

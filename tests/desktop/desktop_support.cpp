@@ -206,11 +206,13 @@ AppRun::AppRun(const fs::path& home, const Hub& hub, const std::string& name,
     process_.emplace(QUOVAN_TEST_EXE, std::vector<std::string>{}, env, output_);
 }
 
-AppRun::AppRun(const fs::path& home, const std::string& hubUrl, const std::string& name)
+AppRun::AppRun(const fs::path& home, const std::string& hubUrl, const std::string& name,
+               const std::map<std::string, std::string>& overrides)
     : output_(home / (name + ".out")) {
     fs::create_directories(home);
-    process_.emplace(QUOVAN_TEST_EXE, std::vector<std::string>{}, appEnvironment(home, hubUrl),
-                     output_);
+    auto env = appEnvironment(home, hubUrl);
+    for (const auto& [key, value] : overrides) env[key] = value;
+    process_.emplace(QUOVAN_TEST_EXE, std::vector<std::string>{}, env, output_);
 }
 
 AppRun::~AppRun() {
@@ -261,11 +263,16 @@ std::optional<Geometry> geometryOf(const std::string& window) {
     return g;
 }
 
-void clickStatusItem(pid_t app) {
+void clickStatusItem(pid_t app, const std::optional<std::string>& token) {
+    const std::string item = "org.kde.StatusNotifierItem-" + std::to_string(app) + "-1";
+    if (token) {
+        run("/usr/bin/gdbus",
+            {"call", "--session", "--dest", item, "--object-path", "/StatusNotifierItem",
+             "--method", "org.kde.StatusNotifierItem.ProvideXdgActivationToken", *token});
+    }
     run("/usr/bin/gdbus",
-        {"call", "--session", "--dest", "org.kde.StatusNotifierItem-" + std::to_string(app) + "-1",
-         "--object-path", "/StatusNotifierItem", "--method", "org.kde.StatusNotifierItem.Activate",
-         "0", "0"});
+        {"call", "--session", "--dest", item, "--object-path", "/StatusNotifierItem", "--method",
+         "org.kde.StatusNotifierItem.Activate", "0", "0"});
 }
 
 std::optional<std::string> statusItemProperty(pid_t app, const std::string& property) {

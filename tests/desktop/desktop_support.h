@@ -82,9 +82,10 @@ class AppRun {
     // `overrides` replace or add variables of appEnvironment().
     AppRun(const std::filesystem::path& home, const Hub& hub, const std::string& name = "app",
            const std::map<std::string, std::string>& overrides = {});
-    // Pointed at a hub address where no test hub may be running (yet).
+    // Pointed at a hub address where no test hub may be running (yet), or at a page of the hub.
     AppRun(const std::filesystem::path& home, const std::string& hubUrl,
-           const std::string& name = "app");
+           const std::string& name = "app",
+           const std::map<std::string, std::string>& overrides = {});
     ~AppRun();
     AppRun(const AppRun&) = delete;
     AppRun& operator=(const AppRun&) = delete;
@@ -111,8 +112,9 @@ std::optional<Geometry> geometryOf(const std::string& window);
 // Runs xdotool with the arguments; answers its output.
 std::string xdotool(const std::vector<std::string>& args);
 
-// A click on our status item, as a tray sends it.
-void clickStatusItem(pid_t app);
+// A click on our status item, as a tray sends it; a Wayland tray hands over its token of the
+// click first.
+void clickStatusItem(pid_t app, const std::optional<std::string>& token = std::nullopt);
 
 // Reads a property of our status item over the session bus.
 std::optional<std::string> statusItemProperty(pid_t app, const std::string& property);

@@ -3,7 +3,12 @@
 // on SIGUSR1 acts as a user who clicks the last notification (ActionInvoked "default", then
 // NotificationClosed, as desktops do); on SIGUSR2 as one who picks the action named in the file
 // LOG.action on it. It writes {"ready":true} once it owns the name.
-//   usage: quovan-notification-service LOG
+// With --tokens it plays a Wayland desktop's service (notification spec 1.2): the click shows a
+// window of its own (as a clicked notification has the focus), asks the compositor for an
+// activation token for the notification's desktop entry, and sends it (ActivationToken) before
+// ActionInvoked; the window stays until the next click. It writes {"token": ...} or
+// {"token-error": ...}.
+//   usage: quovan-notification-service LOG [--tokens]
 
 #include <gio/gio.h>
 #include <glib-unix.h>
@@ -11,10 +16,12 @@
 #include <cstdint>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "desktop/activation_token.h"
 #include "stand_in.h"
 
 namespace {
@@ -36,6 +43,7 @@ constexpr const char* kInterface = R"(<node>
       <arg direction="out" type="s"/><arg direction="out" type="s"/>
     </method>
     <signal name="ActionInvoked"><arg type="u"/><arg type="s"/></signal>
+    <signal name="ActivationToken"><arg type="u"/><arg type="s"/></signal>
     <signal name="NotificationClosed"><arg type="u"/><arg type="u"/></signal>
   </interface>
 </node>)";
@@ -45,6 +53,9 @@ struct Service {
     std::ofstream log;
     GDBusConnection* bus = nullptr;
     std::uint32_t lastId = 0;
+    std::string lastEntry;  // the desktop-entry hint of the last notification
+    bool tokens = false;
+    std::unique_ptr<quovan::test::desktop::CompositorToken> clicked;  // the click's window
 
     void write(const nlohmann::json& record) { log << record.dump() << std::endl; }
 };
@@ -75,6 +86,7 @@ void onCall(GDBusConnection*, const gchar* sender, const gchar*, const gchar*, c
         if (g_variant_lookup(hints, "desktop-entry", "&s", &entry)) {
             record["hints"]["desktop-entry"] = entry;
         }
+        service->lastEntry = entry != nullptr ? entry : "";
         g_variant_unref(hints);
         service->lastId += 1;
         record["id"] = service->lastId;
@@ -97,6 +109,19 @@ void onCall(GDBusConnection*, const gchar* sender, const gchar*, const gchar*, c
 
 void invoke(Service* service, const std::string& action) {
     if (service->lastId == 0) return;
+    if (service->tokens) {
+        service->clicked.reset();
+        service->clicked = std::make_unique<quovan::test::desktop::CompositorToken>(
+            "Notification", service->lastEntry);
+        if (const auto& token = service->clicked->token()) {
+            g_dbus_connection_emit_signal(service->bus, nullptr, kPath, kName, "ActivationToken",
+                                          g_variant_new("(us)", service->lastId, token->c_str()),
+                                          nullptr);
+            service->write({{"token", *token}});
+        } else {
+            service->write({{"token-error", service->clicked->error()}});
+        }
+    }
     g_dbus_connection_emit_signal(service->bus, nullptr, kPath, kName, "ActionInvoked",
                                   g_variant_new("(us)", service->lastId, action.c_str()), nullptr);
     g_dbus_connection_emit_signal(service->bus, nullptr, kPath, kName, "NotificationClosed",
@@ -121,12 +146,13 @@ gboolean onAction(gpointer data) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: " << argv[0] << " LOG\n";
+    if (argc < 2 || argc > 3 || (argc == 3 && std::string(argv[2]) != "--tokens")) {
+        std::cerr << "usage: " << argv[0] << " LOG [--tokens]\n";
         return 2;
     }
     Service service;
     service.logPath = argv[1];
+    service.tokens = argc == 3;
     service.log.open(argv[1], std::ios::app);
     service.bus = quovan::test::desktop::standInBus();
     if (service.bus == nullptr) return 1;
@@ -147,6 +173,7 @@ int main(int argc, char** argv) {
         },
         &service, nullptr);
     quovan::test::desktop::serveUntilTerminated();
+    service.clicked.reset();
     g_dbus_node_info_unref(node);
     g_object_unref(service.bus);
     return 0;

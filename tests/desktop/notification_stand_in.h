@@ -1,7 +1,8 @@
 #pragma once
 // The desktop's notification service, played by quovan-notification-service (its path comes in
 // QUOVAN_NOTIFICATION_SERVICE): what the app asked of it, and a user's click or choice of action
-// on the last notification.
+// on the last notification, with the compositor's token of that click where it plays a Wayland
+// desktop's service.
 
 #include <chrono>
 #include <csignal>
@@ -17,9 +18,13 @@ namespace quovan::test::desktop {
 
 class NotificationService {
   public:
-    explicit NotificationService(const std::filesystem::path& folder)
+    // `tokens`: as a Wayland desktop's service, with a compositor's token of each click.
+    explicit NotificationService(const std::filesystem::path& folder, bool tokens = false)
         : log_(folder / "notifications.jsonl"),
-          process_(QUOVAN_NOTIFICATION_SERVICE, {log_.string()}, {}, folder / "service.out") {}
+          process_(QUOVAN_NOTIFICATION_SERVICE,
+                   tokens ? std::vector<std::string>{log_.string(), "--tokens"}
+                          : std::vector<std::string>{log_.string()},
+                   {}, folder / "service.out") {}
     bool ready() const {
         return waitUntil([&] { return !find("ready").empty(); }, std::chrono::seconds(10));
     }
@@ -35,6 +40,8 @@ class NotificationService {
         }
         return found;
     }
+    // The user clicks the last notification (with --tokens: its window comes and takes the
+    // focus, and the service sends the compositor's token of the click first).
     void click() { ::kill(process_.pid(), SIGUSR1); }
     // The user picks `action` on the last notification.
     void choose(const std::string& action) {

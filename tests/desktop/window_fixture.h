@@ -15,6 +15,7 @@
 #include <optional>
 #include <thread>
 
+#include "desktop/activation_token.h"
 #include "desktop/desktop_session.h"
 #include "desktop/desktop_support.h"
 
@@ -69,6 +70,9 @@ class WindowTest : public HubTest {
                           {(dir.path() / "watcher.jsonl").string(), "--host"},
                           {},
                           dir.path() / "watcher.out"};
+
+    // Windows of the stand-ins of the desktop's own programs, kept while their token is in use.
+    std::vector<std::shared_ptr<CompositorToken>> heldTokens;
 
     std::unique_ptr<AppRun> start(const std::string& name = "app") {
         return std::make_unique<AppRun>(home, hub, name, desktop.backendEnvironment());

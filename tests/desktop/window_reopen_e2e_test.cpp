@@ -140,23 +140,52 @@ TEST_F(WindowTest, ThePanelOutOfSightWithoutAStatusAreaLeavesTheFullWindowInReac
     EXPECT_EQ(app->quit(), 0);
 }
 
+// On KWin and sway under Wayland a window comes in front only for a token of the user's act: the
+// launcher and the tray get one from the compositor for the click in their own window, as theirs
+// do, and hand it over (XDG_ACTIVATION_TOKEN, ProvideXdgActivationToken). sway takes it as the
+// user set it: here as `focus_on_window_activation smart` has it (its own default only marks the
+// window urgent: window_activation_e2e_test).
 TEST_F(WindowTest, ReopeningBringsTheWindowInFrontOfAnotherOne) {
+    const bool tokens = desktop.makesActivationTokens();
+    struct PolicyBack {
+        DesktopSession& desktop;
+        ~PolicyBack() { desktop.setActivationPolicy("urgent"); }
+    } policyBack{desktop};
+    if (tokens && desktop.name() == "sway") {
+        ASSERT_TRUE(desktop.setActivationPolicy("smart"));
+    }
     auto app = start();
     ASSERT_TRUE(waitForWindow("shown").window);
 
+    // The compositor's token of a click in a window of the launcher's or the tray's.
+    const auto userToken = [&](const std::string& who) -> std::optional<std::string> {
+        if (!tokens) return std::nullopt;
+        auto made = std::make_shared<CompositorToken>(who, "app.quovan.Hub");
+        EXPECT_TRUE(made->token()) << made->error();
+        heldTokens.push_back(made);  // its window stays until the window came in front
+        return made->token();
+    };
     struct Case {
         std::string name;
         bool closeFirst;  // performClose before bringing it back
         std::function<void()> reopen;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"second-launch", false,
          [&] {
-             AppRun second(home, hub, "second", desktop.backendEnvironment());
+             std::map<std::string, std::string> env = desktop.backendEnvironment();
+             if (const auto token = userToken("Launcher")) env["XDG_ACTIVATION_TOKEN"] = *token;
+             AppRun second(home, hub, "second", env);
              EXPECT_EQ(second.process().waitExit(15s), 0) << "the second launch did not hand over";
          }},
-        {"status-item", true, [&] { clickStatusItem(app->process().pid()); }},
+        {"status-item", true, [&] { clickStatusItem(app->process().pid(), userToken("Tray")); }},
     };
+    // A window shown again takes the keyboard on every desktop; one still on screen behind the
+    // other needs the tray's token there.
+    if (tokens) {
+        cases.push_back({"status-item-behind", false,
+                         [&] { clickStatusItem(app->process().pid(), userToken("Tray")); }});
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         OtherWindow other(desktop.backend(), dir.path());
@@ -174,15 +203,24 @@ TEST_F(WindowTest, ReopeningBringsTheWindowInFrontOfAnotherOne) {
             ASSERT_TRUE(waitForNoPage(c.name + "-closed"));
         }
         c.reopen();
-        // Here only a token of the user's own input (a launcher's, a tray's) lets the window
-        // come in front, and a headless session has none: the hand-over and the page are checked.
-        if (!desktop.raisesOnRequest()) continue;
+        // Elsewhere only a token of the user's own input lets the window come in front, which
+        // no program of this headless session hands over: the hand-over and the page are checked.
+        if (!desktop.raisesOnRequest() && !tokens) continue;
+        if (tokens) {
+            EXPECT_TRUE(waitUntil([&] { return desktop.focusedWindow() == "Quovan Hub"; }, 15s))
+                << "the keyboard is with " << desktop.focusedWindow().value_or("nobody");
+        }
+        // sway 1.7 gives an activated window the keyboard, but raises a floating one only for the
+        // user's click on it or a focus command: a window that was on screen stays under the
+        // other floating one (one shown again comes on top, as every new one).
+        if (tokens && desktop.name() == "sway" && !c.closeFirst) continue;
         Seen front;
         EXPECT_TRUE(waitForScreen(
             c.name + "-front",
             [](const Seen& s) { return s.page && pageFullyVisible(*s.image, *s.page); }, 15s,
             &front))
             << "our window did not come in front: page " << describe(front.page);
+        heldTokens.clear();
     }
     EXPECT_EQ(hub.requests("/").size(), 1u);  // the same page all along
     EXPECT_EQ(app->quit(), 0);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "base/contract.h"
 #include "shell/launcher_id.h"
 #include "tests/shell/launched_app.h"
@@ -247,9 +249,96 @@ TEST(Reopen, BringsTheWindowFrontAndAnswersTrue) {
         LaunchedApp launched;
         launched.window().visible = false;
         launched.window().key = false;
-        EXPECT_TRUE(launched.app->applicationShouldHandleReopen(hasVisibleWindows));
+        EXPECT_TRUE(launched.app->applicationShouldHandleReopen(hasVisibleWindows, {}));
         EXPECT_EQ(launched.commands(), (std::vector<std::string>{"window.makeKeyAndOrderFront()"}));
         EXPECT_FALSE(launched.app->collapsed());
+    }
+}
+
+// Each way the user brings the app forward hands its token (a launcher's, a notification
+// service's, a tray's) to the one window that comes in front for it, the panel as it is; without
+// one, the window still comes forward as far as the desktop lets it.
+TEST(Activation, TheUsersTokenGoesToTheWindowItBringsForward) {
+    const platform::Activation token{"t-42"};
+    const std::string front = "window.makeKeyAndOrderFront(token \"t-42\")";
+    const std::string activate = "app.activateIgnoringOtherApps(true)";
+    struct Row {
+        std::string name;
+        bool collapsed;  // the panel stands in when the user acts
+        bool inFront;    // the window shows, is key and the app active
+        std::function<void(LaunchedApp&)> act;
+        std::vector<std::string> forward;  // what the act brings forward, in order
+        bool collapsedAfter;
+    };
+    const Row rows[] = {
+        {"second start",
+         false,
+         false,
+         [&](LaunchedApp& l) { EXPECT_TRUE(l.app->applicationShouldHandleReopen(false, token)); },
+         {front},
+         false},
+        {"second start, panel",
+         true,
+         false,
+         [&](LaunchedApp& l) { l.app->applicationShouldHandleReopen(true, token); },
+         {front},
+         true},
+        {"notification",
+         false,
+         false,
+         [&](LaunchedApp& l) { l.app->notificationActivated(token); },
+         {front, activate},
+         false},
+        {"notification, panel",
+         true,
+         true,
+         [&](LaunchedApp& l) { l.app->notificationActivated(token); },
+         {front, activate},
+         true},
+        {"status item, behind",
+         false,
+         false,
+         [&](LaunchedApp& l) { l.platform.statusButton()->click(token); },
+         {front, activate},
+         false},
+        // In front, the click collapses; its token goes with the panel that then shows.
+        {"status item, in front",
+         false,
+         true,
+         [&](LaunchedApp& l) { l.platform.statusButton()->click(token); },
+         {front},
+         true},
+        {"status item, panel in front",
+         true,
+         true,
+         [&](LaunchedApp& l) { l.platform.statusButton()->click(token); },
+         {front},
+         false},
+        {"no token",
+         false,
+         false,
+         [&](LaunchedApp& l) { l.app->notificationActivated({}); },
+         {"window.makeKeyAndOrderFront()", activate},
+         false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        LaunchedApp launched;
+        if (row.collapsed) launched.app->toggleCollapse();
+        launched.window().visible = row.inFront;
+        launched.window().key = row.inFront;
+        launched.platform.app.active = row.inFront;
+        launched.platform.recorder.clear();
+        row.act(launched);
+        std::vector<std::string> forward;
+        for (const auto& call : launched.commands()) {
+            if (call.rfind("window.makeKeyAndOrderFront", 0) == 0 ||
+                call.rfind("app.activateIgnoringOtherApps", 0) == 0) {
+                forward.push_back(call);
+            }
+        }
+        EXPECT_EQ(forward, row.forward);
+        EXPECT_EQ(launched.app->collapsed(), row.collapsedAfter);
     }
 }
 

@@ -94,7 +94,7 @@ TEST(OutOfSight, ThePanelClosesToTheTaskbarAsTheFullWindowWhereNoStatusAreaShows
         EXPECT_EQ(launched.app->collapseButton()->title(), kCollapseTitle);
 
         // A second start shows the full window; collapsing again works as ever.
-        launched.app->applicationShouldHandleReopen(false);
+        launched.app->applicationShouldHandleReopen(false, {});
         EXPECT_TRUE(launched.window().visible);
         EXPECT_FALSE(launched.app->collapsed());
         launched.app->toggleCollapse();

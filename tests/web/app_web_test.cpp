@@ -160,7 +160,7 @@ TEST_F(AppWebTest, TheHubAloneMayNotifyAndActivatingANotificationBringsTheAppFor
     app->toggleCollapse();
     ASSERT_TRUE(app->collapsed());
     platform.recorder.clear();
-    app->notificationActivated();
+    app->notificationActivated({});
     EXPECT_EQ(platform.recorder.commands(),
               (std::vector<std::string>{"window.makeKeyAndOrderFront()",
                                         "app.activateIgnoringOtherApps(true)"}));
@@ -263,8 +263,9 @@ TEST_F(AppWebTest, AnEndedDownloadIsToldOnTheDesktop) {
 
     platform.recorder.clear();
     const auto& activated = platform.notices.front().activated;
+    // The click's token stays unused: the notice opens another program, not the window.
     for (const char* action : {"default", "open", "show-in-folder", "something-else"}) {
-        activated(action);
+        activated(action, platform::Activation{"token-of-the-click"});
     }
     EXPECT_EQ(platform.recorder.calls, (std::vector<std::string>{
                                            "openFile(\"" + *done + "\")",
@@ -274,7 +275,7 @@ TEST_F(AppWebTest, AnEndedDownloadIsToldOnTheDesktop) {
     // A click that comes after the App is gone does nothing.
     app.reset();
     platform.recorder.clear();
-    activated("open");
+    activated("open", {});
     EXPECT_TRUE(platform.recorder.calls.empty());
 }
 

@@ -1,8 +1,10 @@
 #include "platform/gtk/app/gtk_app.h"
 
+#include <gdk/gdkx.h>
 #include <glib-unix.h>
 
 #include <csignal>
+#include <utility>
 
 #include "base/start_timeline.h"
 #include "platform/gtk/page/gtk_web_view.h"
@@ -12,12 +14,90 @@
 
 namespace quovan::gtk {
 
+// A GtkApplication that hands the launcher's token of each later activation (a second start) to
+// the core instead of to the display: GTK would put it on the display for the next window that
+// asks for the focus, whatever that is; the core decides which window it is for. The first
+// activation is this process's own start, whose token GDK spends on the first window itself.
+struct ActivationHooks {
+    struct Instance {
+        GtkApplication parent;
+    };
+    struct Class {
+        GtkApplicationClass parent;
+    };
+    static GtkApp* owner(GApplication* app) {
+        return static_cast<GtkApp*>(g_object_get_data(G_OBJECT(app), "quovan-gtk-app"));
+    }
+    static inline GApplicationClass* parent = nullptr;  // GtkApplication's, set as ours is made
+    static void beforeEmit(GApplication* app, GVariant* platformData);
+    static void afterEmit(GApplication* app, GVariant* platformData);
+    static GType type();
+};
+
+GType ActivationHooks::type() {
+    static const GType type = g_type_register_static_simple(
+        GTK_TYPE_APPLICATION, "QuovanApplication", sizeof(Class),
+        [](gpointer klass, gpointer) {
+            parent = G_APPLICATION_CLASS(g_type_class_peek_parent(klass));
+            G_APPLICATION_CLASS(klass)->before_emit = beforeEmit;
+            G_APPLICATION_CLASS(klass)->after_emit = afterEmit;
+        },
+        sizeof(Instance), nullptr, GTypeFlags(0));
+    return type;
+}
+
+void ActivationHooks::beforeEmit(GApplication* app, GVariant* platformData) {
+    GtkApp* self = owner(app);
+    if (self == nullptr || !self->launched_ || platformData == nullptr) {
+        parent->before_emit(app, platformData);
+        return;
+    }
+    // GLib 2.76 and later send the Wayland token under a name of its own, besides the startup id
+    // (one value, where our launch step copied it); the display's own kind wins.
+    GdkDisplay* display = gdk_display_get_default();
+    const bool wayland = display != nullptr && !GDK_IS_X11_DISPLAY(display);
+    std::optional<std::string> token, startupId;
+    GVariantBuilder rest;
+    g_variant_builder_init(&rest, G_VARIANT_TYPE_VARDICT);
+    GVariantIter entries;
+    g_variant_iter_init(&entries, platformData);
+    const gchar* key = nullptr;
+    GVariant* value = nullptr;
+    while (g_variant_iter_next(&entries, "{&sv}", &key, &value)) {
+        const bool isToken = g_strcmp0(key, "activation-token") == 0;
+        const bool isStartupId = g_strcmp0(key, "desktop-startup-id") == 0;
+        if (isToken || isStartupId) {
+            if (g_variant_is_of_type(value, G_VARIANT_TYPE_STRING)) {
+                (isToken ? token : startupId) = g_variant_get_string(value, nullptr);
+            }
+        } else {
+            g_variant_builder_add(&rest, "{sv}", key, value);
+        }
+        g_variant_unref(value);
+    }
+    self->pendingToken_ = wayland ? (token ? token : startupId) : (startupId ? startupId : token);
+    if (self->pendingToken_ && self->pendingToken_->empty()) self->pendingToken_.reset();
+    GVariant* stripped = g_variant_ref_sink(g_variant_builder_end(&rest));
+    parent->before_emit(app, stripped);
+    g_variant_unref(stripped);
+}
+
+void ActivationHooks::afterEmit(GApplication* app, GVariant* platformData) {
+    // A token that no activation took (an action's call over D-Bus) is not kept for a later one.
+    if (GtkApp* self = owner(app)) self->pendingToken_.reset();
+    parent->after_emit(app, platformData);
+}
+
 GtkApp::GtkApp()
-    : app_(gtk_application_new(kApplicationId, G_APPLICATION_DEFAULT_FLAGS)),
-      activate_(app_.get(), "activate", G_CALLBACK(onActivate), this) {}
+    : app_(GTK_APPLICATION(g_object_new(ActivationHooks::type(), "application-id", kApplicationId,
+                                        "flags", G_APPLICATION_DEFAULT_FLAGS, nullptr))),
+      activate_(app_.get(), "activate", G_CALLBACK(onActivate), this) {
+    g_object_set_data(G_OBJECT(app_.get()), "quovan-gtk-app", this);
+}
 
 GtkApp::~GtkApp() {
     activate_.disconnect();
+    g_object_set_data(G_OBJECT(app_.get()), "quovan-gtk-app", nullptr);
 }
 
 void GtkApp::setDelegate(platform::ApplicationDelegate* delegate) {
@@ -69,13 +149,14 @@ void GtkApp::onActivate(GApplication*, gpointer self) {
         timeline::mark("launch steps done");
         return;
     }
-    // Activated again: a second launch, or the desktop's launcher.
-    app->delegate_->applicationShouldHandleReopen(app->window_ != nullptr &&
-                                                  app->window_->isVisible());
+    // Activated again: a second launch, or the desktop's launcher, with its token if it gave one.
+    const platform::Activation activation{std::exchange(app->pendingToken_, std::nullopt)};
+    app->delegate_->applicationShouldHandleReopen(
+        app->window_ != nullptr && app->window_->isVisible(), activation);
 }
 
 void GtkApp::activateIgnoringOtherApps(bool) {
-    if (window_ != nullptr && window_->isVisible()) window_->makeKeyAndOrderFront();
+    if (window_ != nullptr && window_->isVisible()) window_->makeKeyAndOrderFront({});
 }
 
 bool GtkApp::isActive() const {

@@ -53,6 +53,7 @@ class GtkApp final : public platform::Application {
     void setStartedAtLogin(bool atLogin) { startedAtLogin_ = atLogin; }
 
   private:
+    friend struct ActivationHooks;
     static void onActivate(GApplication* app, gpointer self);
     static void onMenuAction(GSimpleAction* action, GVariant* parameter, gpointer data);
     void addMenuItems(const platform::Menu& menu, GMenu* into);
@@ -63,6 +64,8 @@ class GtkApp final : public platform::Application {
     platform::ApplicationDelegate* delegate_ = nullptr;
     bool launched_ = false;
     bool startedAtLogin_ = false;
+    // The token of the activation being emitted, taken off its platform data (ActivationHooks).
+    std::optional<std::string> pendingToken_;
     std::optional<gboolean> toolkitPrefersDark_;  // as GTK had it before the app said anything
     GtkWindowImpl* window_ = nullptr;
     GObjectPtr<GMenu> menuModel_;

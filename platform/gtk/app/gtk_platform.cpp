@@ -211,8 +211,7 @@ std::vector<std::string> GtkPlatform::localeLanguages() const {
         {variable("LANGUAGE"), variable("LC_ALL"), variable("LC_MESSAGES"), variable("LANG")});
 }
 
-void GtkPlatform::showNotice(const platform::DesktopNotice& notice,
-                             std::function<void(const std::string& action)> activated) {
+void GtkPlatform::showNotice(const platform::DesktopNotice& notice, NoticeChosen activated) {
     if (!notices_) notices_ = std::make_unique<DesktopNotifications>(nullptr);
     notices_->show(notice, std::move(activated));
 }

@@ -61,8 +61,7 @@ class GtkPlatform final : public platform::Platform {
     std::optional<std::string> executablePath() const override;
     std::optional<std::vector<std::string>> pinnedLaunchers() const override;
     void setPinnedLaunchers(const std::vector<std::string>& ids) override;
-    void showNotice(const platform::DesktopNotice& notice,
-                    std::function<void(const std::string& action)> activated) override;
+    void showNotice(const platform::DesktopNotice& notice, NoticeChosen activated) override;
     void openFile(const std::string& path) override;
     void showInFolder(const std::string& path) override;
     std::chrono::steady_clock::time_point now() const override {

@@ -1,6 +1,7 @@
 #include "platform/gtk/bus/desktop_notifications.h"
 
 #include <memory>
+#include <utility>
 
 #include "platform/gtk/app/gtk_app.h"
 
@@ -29,7 +30,8 @@ void unrefLater(gpointer object) {
 
 }  // namespace
 
-DesktopNotifications::DesktopNotifications(std::function<void()> activated)
+DesktopNotifications::DesktopNotifications(
+    std::function<void(const platform::Activation&)> activated)
     : activated_(std::move(activated)), cancellable_(g_cancellable_new()) {
     GErrorPtr error;
     bus_ = GObjectPtr<GDBusConnection>(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.out()));
@@ -64,7 +66,7 @@ void DesktopNotifications::show(WebKitNotification* notification) {
 }
 
 void DesktopNotifications::show(const platform::DesktopNotice& notice,
-                                std::function<void(const std::string& action)> chosen) {
+                                platform::Platform::NoticeChosen chosen) {
     if (!bus_) return;
     const std::uint64_t key = nextKey_++;
     shown_[key].chosen = std::move(chosen);
@@ -134,25 +136,35 @@ void DesktopNotifications::onServiceSignal(GDBusConnection*, const gchar*, const
                                            const gchar*, const gchar* signal, GVariant* parameters,
                                            gpointer self) {
     auto* notifications = static_cast<DesktopNotifications*>(self);
-    if (g_strcmp0(signal, "ActionInvoked") == 0 &&
+    if (g_strcmp0(signal, "ActivationToken") == 0 &&
         g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) {
+        std::uint32_t id = 0;
+        const gchar* token = nullptr;
+        g_variant_get(parameters, "(u&s)", &id, &token);
+        const auto it = notifications->findService(id);
+        if (it != notifications->shown_.end()) it->second.activationToken = token;
+    } else if (g_strcmp0(signal, "ActionInvoked") == 0 &&
+               g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) {
         std::uint32_t id = 0;
         const gchar* action = nullptr;
         g_variant_get(parameters, "(u&s)", &id, &action);
         const auto it = notifications->findService(id);
         if (it == notifications->shown_.end()) return;
+        // The token stands for this click alone.
+        const platform::Activation activation{
+            std::exchange(it->second.activationToken, std::nullopt)};
         if (!it->second.notification) {
             // The app's own notice: one choice, then it is done.
             const auto chosen = std::move(it->second.chosen);
             notifications->shown_.erase(it);
-            if (chosen) chosen(action);
+            if (chosen) chosen(action, activation);
             return;
         }
         if (g_strcmp0(action, "default") != 0) return;
         const auto notification =
             GObjectPtr<WebKitNotification>::retain(it->second.notification.get());
         webkit_notification_clicked(notification.get());  // the page's click event
-        if (notifications->activated_) notifications->activated_();
+        if (notifications->activated_) notifications->activated_(activation);
     } else if (g_strcmp0(signal, "NotificationClosed") == 0 &&
                g_variant_is_of_type(parameters, G_VARIANT_TYPE("(uu)"))) {
         std::uint32_t id = 0, reason = 0;

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <memory>
+#include <utility>
 
 #include "platform/gtk/app/gtk_app.h"
 #include "platform/gtk/rules/status_texts.h"
@@ -116,7 +117,7 @@ bool GtkStatusButton::setImage(const std::string& symbolName,
 // A tray draws the icon and then its label; nothing else to arrange.
 void GtkStatusButton::setImagePosition(platform::ImagePosition) {}
 
-void GtkStatusButton::setAction(std::function<void()> action) {
+void GtkStatusButton::setAction(std::function<void(const platform::Activation&)> action) {
     action_ = std::move(action);
 }
 
@@ -165,19 +166,22 @@ void GtkStatusButton::onMethodCall(GDBusConnection*, const gchar*, const gchar*,
                                    GDBusMethodInvocation* invocation, gpointer self) {
     auto* button = static_cast<GtkStatusButton*>(self);
     const std::string name = method;
-    // A Wayland tray hands over a token of the user's click before Activate: presenting the
-    // window with it lets the compositor raise it.
+    // A Wayland tray hands over a token of the user's click before Activate: it goes with that
+    // click (and with no later one), so that the window it brings forward may come in front.
     if (name == "ProvideXdgActivationToken") {
         const gchar* token = nullptr;
         g_variant_get(parameters, "(&s)", &token);
         GdkDisplay* display = gdk_display_get_default();
-        if (display != nullptr && GDK_IS_WAYLAND_DISPLAY(display) && token != nullptr) {
-            gdk_wayland_display_set_startup_notification_id(display, token);
+        if (display != nullptr && GDK_IS_WAYLAND_DISPLAY(display) && token != nullptr && *token) {
+            button->pendingToken_ = token;
         }
     }
     g_dbus_method_invocation_return_value(invocation, nullptr);
     // A click, primary or middle, is the button's action; there is no menu and no scrolling.
-    if ((name == "Activate" || name == "SecondaryActivate") && button->action_) button->action_();
+    if (name == "Activate" || name == "SecondaryActivate") {
+        const platform::Activation activation{std::exchange(button->pendingToken_, std::nullopt)};
+        if (button->action_) button->action_(activation);
+    }
 }
 
 GVariant* GtkStatusButton::onGetProperty(GDBusConnection*, const gchar*, const gchar*, const gchar*,

@@ -28,7 +28,7 @@ class GtkStatusButton final : public platform::StatusButton {
     bool setImage(const std::string& symbolName,
                   const std::string& accessibilityDescription) override;
     void setImagePosition(platform::ImagePosition position) override;
-    void setAction(std::function<void()> action) override;
+    void setAction(std::function<void(const platform::Activation&)> action) override;
     void setTitle(const std::string& title) override;
     void setAvailability(bool available, const std::string& note) override;
 
@@ -65,7 +65,9 @@ class GtkStatusButton final : public platform::StatusButton {
     std::string title_;
     bool available_ = true;
     std::string note_;
-    std::function<void()> action_;
+    std::function<void(const platform::Activation&)> action_;
+    // The tray's token of the click that comes next (ProvideXdgActivationToken).
+    std::optional<std::string> pendingToken_;
     guint registration_ = 0;
     guint ownership_ = 0;
     guint watch_ = 0;

@@ -84,8 +84,8 @@ WebSignals::WebSignals(WebKitWebView* view, WebKitWebContext* context,
       messages_(configuration.scriptMessageHandler),
       messageNames_(configuration.scriptMessageHandlerNames),
       notificationOrigins_(configuration.notificationOrigins),
-      notifications_([this] {
-          if (ui_ != nullptr) ui_->notificationActivated();
+      notifications_([this](const platform::Activation& activation) {
+          if (ui_ != nullptr) ui_->notificationActivated(activation);
       }) {
     connections_.emplace_back(view, "decide-policy", G_CALLBACK(onDecidePolicy), this);
     connections_.emplace_back(view, "load-changed", G_CALLBACK(onLoadChanged), this);

@@ -12,6 +12,7 @@
 #include "platform/gtk/rules/window_geometry.h"
 #include "platform/gtk/window/layer_panel.h"
 #include "platform/gtk/window/page_holder.h"
+#include "platform/gtk/window/present.h"
 #include "platform/gtk/window/titlebar.h"
 #include "platform/gtk/window/window_support.h"
 
@@ -213,10 +214,10 @@ void GtkWindowImpl::removeAction(const char* name) {
     if (panel_) g_action_map_remove_action(G_ACTION_MAP(panel_->native()), name);
 }
 
-void GtkWindowImpl::makeKeyAndOrderFront() {
+void GtkWindowImpl::makeKeyAndOrderFront(const platform::Activation& activation) {
     applyPending();
     if (inPanel_) {
-        panel_->present();
+        panel_->present(activation);
         return;
     }
     if (!shown_) {
@@ -227,14 +228,7 @@ void GtkWindowImpl::makeKeyAndOrderFront() {
         mapAt(*std::exchange(hiddenFrame_, std::nullopt), true, false);
     }
     if (iconified_) gtk_window_deiconify(mainWindow());
-    guint32 time = gtk_get_current_event_time();
-    // Outside an input event (a second launch, the status item over D-Bus) an X window manager
-    // raises a window only for a recent timestamp: the server's own time is the most recent.
-    GdkWindow* gdkWindow = gtk_widget_get_window(window_);
-    if (time == 0 && gdkWindow != nullptr && GDK_IS_X11_WINDOW(gdkWindow)) {
-        time = gdk_x11_get_server_time(gdkWindow);
-    }
-    gtk_window_present_with_time(mainWindow(), time != 0 ? time : GDK_CURRENT_TIME);
+    presentWindow(mainWindow(), activation);
 }
 
 void GtkWindowImpl::showFirstTime() {

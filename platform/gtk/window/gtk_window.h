@@ -41,7 +41,7 @@ class GtkWindowImpl final : public platform::Window {
     void setFrameAutosaveName(const std::string& name) override;
     void setCollectionBehavior(platform::CollectionBehaviors behavior) override;
     void addTitlebarAccessory(platform::TitlebarAccessory& accessory) override;
-    void makeKeyAndOrderFront() override;
+    void makeKeyAndOrderFront(const platform::Activation& activation) override;
     void orderOut() override { hide(); }
     bool isVisible() const override;
     bool isKeyWindow() const override;

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "platform/gtk/window/present.h"
+
 namespace quovan::gtk {
 
 LayerPanel::LayerPanel(GtkApplication* app, const char* title, std::function<void()> closed)
@@ -71,10 +73,10 @@ void LayerPanel::place(const LayerPlacement& p) {
     gtk_window_resize(native(), std::max(1, p.width), std::max(1, p.height));
 }
 
-void LayerPanel::present() {
+void LayerPanel::present(const platform::Activation& activation) {
     if (window_ == nullptr) return;
     gtk_widget_show(window_);
-    gtk_window_present(native());
+    presentWindow(native(), activation);
 }
 
 void LayerPanel::hide() {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+#include "platform/activation.h"
 #include "platform/gtk/gobject_ptr.h"
 #include "platform/gtk/rules/window_geometry.h"
 #include "platform/gtk/window/page_keys.h"
@@ -37,7 +38,9 @@ class LayerPanel {
     // which holds most of it, while the compositor takes the focused window's (sway: the one
     // holding its centre; KWin: the active output).
     void place(const LayerPlacement& placement);
-    void present();
+    // In front, with the user's act: KWin lets a layer surface take the keyboard for a token;
+    // sway 1.7 gives it the keyboard whenever it maps.
+    void present(const platform::Activation& activation);
     void hide();
     bool visible() const;
 

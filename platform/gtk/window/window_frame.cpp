@@ -255,7 +255,7 @@ void GtkWindowImpl::enterPanel(platform::Rect f) {
                  [&](GtkWidget* w) { gtk_box_pack_start(panel_->body(), w, TRUE, TRUE, 0); });
     }
     if (shown_) gtk_widget_hide(window_);
-    panel_->present();
+    panel_->present({});
 }
 
 void GtkWindowImpl::leavePanel() {
