@@ -109,11 +109,14 @@ json frameOf(const json& tree) {
 }
 
 // The menu's items as the tree holds them, as the keyboard walk lists them: role, name and, for
-// a submenu, its items; separators are no stops of the keys.
+// a submenu, its items. Separators, and items that are disabled or not shown, are no stops of the
+// keys.
 json menuItemsOf(const json& holder) {
     json items = json::array();
     for (const auto& child : childrenOf(holder)) {
-        if (!isMenuItem(child)) continue;
+        if (!isMenuItem(child) || !hasState(child, "enabled") || !hasState(child, "visible")) {
+            continue;
+        }
         json item = {{"role", roleOf(child)}, {"name", nameOf(child)}};
         if (roleOf(child) == "menu") item["children"] = menuItemsOf(child);
         items.push_back(item);
