@@ -37,6 +37,8 @@ tests=(
   xvfb xauth x11-utils xdotool imagemagick dbus dbus-x11 openbox hyperfine
   # the closing tests close through the window manager and read its client list
   wmctrl
+  # the screen-reader tests: the accessibility bus, and pyatspi, which reads the app as Orca does
+  at-spi2-core python3-pyatspi
   libglib2.0-bin
   # the media test makes an AAC recording: gst-launch-1.0, mp4mux (and gstreamer1.0-libav's encoder)
   gstreamer1.0-tools gstreamer1.0-plugins-good

@@ -80,7 +80,8 @@ GtkWebViewImpl::GtkWebViewImpl(const platform::WebViewConfiguration& configurati
                                    G_CALLBACK(onResponsiveness), this);
     // A stack rather than a layer over the page: the notice takes the focus from a page that may
     // hang, so the window's shortcuts reach the app, and the page's process paints nothing under
-    // it. No transition: the notice is there at once.
+    // it; the stack gives the focus back to the page when the notice goes. No transition: the
+    // notice is there at once.
     stack_ = GObjectPtr<GtkWidget>::sink(gtk_stack_new());
     gtk_stack_set_transition_type(GTK_STACK(stack_.get()), GTK_STACK_TRANSITION_TYPE_NONE);
     gtk_stack_add_named(GTK_STACK(stack_.get()), widget(), "page");

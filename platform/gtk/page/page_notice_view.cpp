@@ -58,14 +58,38 @@ PageNoticeView::PageNoticeView() {
         gtk_box_pack_start(GTK_BOX(box), child, FALSE, FALSE, 0);
     }
     gtk_widget_show_all(box);
+    describeForScreenReaders();
+    mapped_ = SignalConnection(box, "map", G_CALLBACK(onMapped), this);
 }
 
 PageNoticeView::~PageNoticeView() {
     clicked_.disconnect();
+    mapped_.disconnect();
     tick_.reset();
 }
 
+// A screen reader reads the notice as a page of its own: a panel named by its heading, the
+// heading as a heading, and the button described by the sentence of what failed, so that the
+// button taking the focus announces the whole notice.
+void PageNoticeView::describeForScreenReaders() {
+    AtkObject* panel = gtk_widget_get_accessible(root_.get());
+    AtkObject* heading = gtk_widget_get_accessible(title_);
+    AtkObject* message = gtk_widget_get_accessible(message_);
+    AtkObject* button = gtk_widget_get_accessible(button_);
+    atk_object_set_role(panel, ATK_ROLE_PANEL);
+    atk_object_set_role(heading, ATK_ROLE_HEADING);
+    atk_object_add_relationship(panel, ATK_RELATION_LABELLED_BY, heading);
+    atk_object_add_relationship(heading, ATK_RELATION_LABEL_FOR, panel);
+    atk_object_add_relationship(button, ATK_RELATION_DESCRIBED_BY, message);
+    atk_object_add_relationship(message, ATK_RELATION_DESCRIPTION_FOR, button);
+}
+
 void PageNoticeView::show(const platform::PageNotice& notice) {
+    // A notice that appears, or one that takes another's place, has the keyboard: Enter acts on
+    // its button and a screen reader announces it. The same notice shown again (the next try's
+    // countdown) leaves the focus where the user put it.
+    const bool appears = !shown_ || notice.title != gtk_label_get_text(GTK_LABEL(title_));
+    shown_ = true;
     gtk_image_set_from_icon_name(GTK_IMAGE(image_), noticeIconFor(notice.symbolName),
                                  GTK_ICON_SIZE_DIALOG);
     gtk_image_set_pixel_size(GTK_IMAGE(image_), kIconSize);
@@ -78,11 +102,31 @@ void PageNoticeView::show(const platform::PageNotice& notice) {
                     ? g_get_monotonic_time() + gint64(*notice.nextTryInSeconds * G_USEC_PER_SEC)
                     : 0;
     updateCountdown();
+    atk_object_set_name(gtk_widget_get_accessible(root_.get()), notice.title.c_str());
+    atk_object_set_description(gtk_widget_get_accessible(button_), notice.message.c_str());
+    if (appears) {
+        focusWhenMapped_ = true;
+        if (gtk_widget_get_mapped(root_.get())) takeFocus();
+    }
 }
 
 void PageNoticeView::hidden() {
     tick_.reset();
     deadline_ = 0;
+    shown_ = false;
+    focusWhenMapped_ = false;
+}
+
+// Shown in a window that is out of sight (a start at login), the notice takes the focus once the
+// window maps; a window shown again later keeps the focus it had.
+void PageNoticeView::onMapped(GtkWidget*, gpointer self) {
+    auto* view = static_cast<PageNoticeView*>(self);
+    if (view->focusWhenMapped_) view->takeFocus();
+}
+
+void PageNoticeView::takeFocus() {
+    focusWhenMapped_ = false;
+    gtk_widget_grab_focus(button_);
 }
 
 void PageNoticeView::updateCountdown() {

@@ -36,4 +36,9 @@ std::optional<std::string> editingCommandFor(std::string_view action);
 // colon. The names are what scripts and tests fire over D-Bus (org.gtk.Actions on the window).
 std::string actionNameFor(std::string_view action);
 
+// The window's own action that opens the menu from the keyboard, and its key: F10, which opens
+// the menu bar of other GTK applications.
+inline constexpr const char* kOpenMenuAction = "openMenu";
+inline constexpr const char* kOpenMenuAccelerator = "F10";
+
 }  // namespace quovan::gtk

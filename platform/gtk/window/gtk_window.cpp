@@ -9,6 +9,7 @@
 #include "platform/gtk/app/gtk_app.h"
 #include "platform/gtk/page/gtk_web_view.h"
 #include "platform/gtk/rules/frame_store.h"
+#include "platform/gtk/rules/shortcuts.h"
 #include "platform/gtk/rules/window_geometry.h"
 #include "platform/gtk/window/layer_panel.h"
 #include "platform/gtk/window/page_holder.h"
@@ -81,6 +82,7 @@ GtkWindowImpl::~GtkWindowImpl() {
     configured_.disconnect();
     stateChanged_.disconnect();
     pressed_.disconnect();
+    openMenu_.disconnect();
     keys_.reset();
     if (window_ != nullptr) {
         g_object_remove_weak_pointer(G_OBJECT(window_), reinterpret_cast<gpointer*>(&window_));
@@ -192,12 +194,38 @@ void GtkWindowImpl::setMenu(GMenuModel* menu) {
             GTK_BUTTON(menuButton_),
             gtk_image_new_from_icon_name("open-menu-symbolic", GTK_ICON_SIZE_MENU));
         gtk_widget_set_tooltip_text(menuButton_, "Menu");
-        gtk_widget_set_can_focus(menuButton_, FALSE);
+        // Tab reaches it; a click leaves the keys with the page.
+        gtk_widget_set_focus_on_click(menuButton_, FALSE);
         gtk_header_bar_pack_start(inPanel_ ? panel_->header() : GTK_HEADER_BAR(header_),
                                   menuButton_);
         gtk_widget_show_all(menuButton_);
+        addOpenMenuAction();
     }
     gtk_menu_button_set_menu_model(GTK_MENU_BUTTON(menuButton_), menu);
+}
+
+// F10 opens the menu with its first item selected, so that the arrows and Enter go on from there
+// and a screen reader reads the item. An action of the window like the menu's own, so it works in
+// the layer panel too.
+void GtkWindowImpl::addOpenMenuAction() {
+    GObjectPtr<GSimpleAction> open(g_simple_action_new(kOpenMenuAction, nullptr));
+    openMenu_ = SignalConnection(open.get(), "activate",
+                                 G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer self) {
+                                     static_cast<GtkWindowImpl*>(self)->openMenu();
+                                 }),
+                                 this);
+    addAction(G_ACTION(open.get()));
+    const std::string detailed = std::string("win.") + kOpenMenuAction;
+    const char* accels[] = {kOpenMenuAccelerator, nullptr};
+    gtk_application_set_accels_for_action(app_.native(), detailed.c_str(), accels);
+}
+
+void GtkWindowImpl::openMenu() {
+    if (menuButton_ == nullptr || !gtk_widget_is_drawable(menuButton_)) return;
+    // The menu button pops its menu up on a click; one made by a key selects the first item.
+    if (!gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(menuButton_))) {
+        gtk_button_clicked(GTK_BUTTON(menuButton_));
+    }
 }
 
 void GtkWindowImpl::addAction(GAction* action) {

@@ -110,6 +110,8 @@ class GtkWindowImpl final : public platform::Window {
     void leavePanel();
     // The menu button and the accessories go where the header bar the user sees is.
     void moveHeaderChildren(GtkHeaderBar* to);
+    void addOpenMenuAction();
+    void openMenu();
 
     GtkApp& app_;
     GtkWidget* window_ = nullptr;  // owned by GTK's toplevel list; destroyed with us
@@ -170,6 +172,7 @@ class GtkWindowImpl final : public platform::Window {
     SignalConnection configured_;
     SignalConnection stateChanged_;
     SignalConnection pressed_;
+    SignalConnection openMenu_;
     std::optional<PageFirstKeys> keys_;
 };
 

@@ -41,6 +41,39 @@ WebKitWebView* focusedWebView(GtkWindow* window) {
     return nullptr;
 }
 
+// The web view of ours in the window whose page holds keys, focused or not.
+WebKitWebView* pageViewIn(GtkWidget* widget) {
+    if (WEBKIT_IS_WEB_VIEW(widget)) {
+        return PageKeys::of(WEBKIT_WEB_VIEW(widget)) != nullptr ? WEBKIT_WEB_VIEW(widget) : nullptr;
+    }
+    if (!GTK_IS_CONTAINER(widget)) return nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    WebKitWebView* found = nullptr;
+    for (GList* child = children; child != nullptr && found == nullptr; child = child->next) {
+        found = pageViewIn(GTK_WIDGET(child->data));
+    }
+    g_list_free(children);
+    return found;
+}
+
+// A key the page gave back after the focus left its view: the page moved it out itself (Tab past
+// its last element, where WebKit both hands the focus to the window and returns the key), or a
+// shortcut did. The view still declines its copy, or it would decline the next key it is given
+// instead of sending it to the page; a press runs its shortcut, but not the window's bindings:
+// they would move the focus a second time.
+bool returnedAfterFocusLeft(GtkWindow* window, GdkEventKey* event) {
+    WebKitWebView* view = pageViewIn(GTK_WIDGET(window));
+    if (view == nullptr) return false;
+    const KeyWay way = PageKeys::of(view)->arrive(*event);
+    if (way != KeyWay::returned && way != KeyWay::returnedPerformed) return false;
+    GObjectPtr<WebKitWebView> held = GObjectPtr<WebKitWebView>::retain(view);
+    gtk_widget_event(GTK_WIDGET(view), reinterpret_cast<GdkEvent*>(event));
+    if (way == KeyWay::returned && event->type == GDK_KEY_PRESS) {
+        gtk_window_activate_key(window, event);
+    }
+    return true;
+}
+
 }  // namespace
 
 struct PageKeys::State {
@@ -161,7 +194,10 @@ PageFirstKeys::PageFirstKeys(GtkWindow* window)
 gboolean PageFirstKeys::onKeyPress(GtkWidget* widget, GdkEventKey* event, gpointer) {
     GtkWindow* window = GTK_WINDOW(widget);
     WebKitWebView* view = focusedWebView(window);
-    if (view == nullptr) return GDK_EVENT_PROPAGATE;  // GTK's own order
+    if (view == nullptr) {
+        if (returnedAfterFocusLeft(window, event)) return GDK_EVENT_STOP;
+        return GDK_EVENT_PROPAGATE;  // GTK's own order
+    }
     PageKeys* keys = PageKeys::of(view);
     switch (const KeyWay way = keys != nullptr ? keys->arrive(*event) : KeyWay::pageFirst) {
         case KeyWay::returned:
@@ -206,7 +242,10 @@ gboolean PageFirstKeys::onKeyPress(GtkWidget* widget, GdkEventKey* event, gpoint
 gboolean PageFirstKeys::onKeyRelease(GtkWidget* widget, GdkEventKey* event, gpointer) {
     GtkWindow* window = GTK_WINDOW(widget);
     WebKitWebView* view = focusedWebView(window);
-    if (view == nullptr) return GDK_EVENT_PROPAGATE;
+    if (view == nullptr) {
+        if (returnedAfterFocusLeft(window, event)) return GDK_EVENT_STOP;
+        return GDK_EVENT_PROPAGATE;
+    }
     PageKeys* keys = PageKeys::of(view);
     const KeyWay way = keys != nullptr ? keys->arrive(*event) : KeyWay::pageFirst;
     const bool back = way == KeyWay::returned || way == KeyWay::returnedPerformed;

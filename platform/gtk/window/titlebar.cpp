@@ -9,7 +9,8 @@ GtkButtonImpl::GtkButtonImpl(const std::string& title, std::function<void()> act
       action_(std::move(action)),
       clicked_(button_.get(), "clicked", G_CALLBACK(onClicked), this) {
     gtk_widget_set_valign(widget(), GTK_ALIGN_CENTER);
-    gtk_widget_set_can_focus(widget(), FALSE);  // keys stay with the page
+    // Tab reaches it, and the focus shows there; a click leaves the keys with the page.
+    gtk_widget_set_focus_on_click(widget(), FALSE);
 }
 
 void GtkButtonImpl::onClicked(GtkButton*, gpointer self) {
