@@ -1,12 +1,26 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs every test: the plain build under a private X server
-# and D-Bus session, then its Debian package installed and purged, then the plain build, its core
-# and desktop tests and its package again on Debian 13 (scripts/debian13.sh), then the same tests
-# under ASan and UBSan, then the fuzzers, then the window tests on each desktop
-# (scripts/desktops/): the window tests all run, and the script fails at the end if any did.
+# and D-Bus session, then its Debian package installed and purged, then the same tests under ASan
+# and UBSan, then the fuzzers, then the window tests on each desktop (scripts/desktops/): the
+# window tests all run, and the script fails at the end if any did. Meanwhile, beside them, the
+# plain build, its core and desktop tests and its package again on Debian 13 (scripts/debian13.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+started=$SECONDS
+stage() { echo "=== $* ($((SECONDS - started)) s)"; }
+stage "setup"
 scripts/setup.sh --tests
+mkdir -p artifacts
+
+# Debian 13: setup, the plain build, its core and desktop tests and its package, in a Debian 13
+# system of its own (not the sanitizers' pass or the window suite again: they test the app's code,
+# which is the same). It runs beside the stages below, in a system of its own with its own display:
+# much of it is downloading and installing, and its tests, like ours, mostly wait on the app.
+stage "debian 13, beside the rest (artifacts/debian13.log)"
+debian13_start=$SECONDS
+scripts/debian13.sh >artifacts/debian13.log 2>&1 &
+debian13=$!
+trap 'kill "$debian13" 2>/dev/null || true' EXIT
 
 jobs=$(nproc)
 # The compiler cache, which the machine keeps between runs (it outlives a clean clone): paths are
@@ -18,35 +32,35 @@ if command -v ccache >/dev/null; then
 fi
 cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUOVAN_TESTS=ON -DQUOVAN_BENCH=ON \
   "${launcher[@]}"
+stage "build"
 cmake --build build/ci -j "$jobs"
-mkdir -p artifacts
 # Tests without a display run side by side; the desktop ones one at a time in each of a few
 # sessions of their own (an X server and a session bus each: the app is single-instance on its bus).
+stage "core tests"
 ctest --test-dir build/ci --output-on-failure -j "$jobs" -L core
+stage "desktop tests"
 scripts/desktop-tests.sh build/ci
 # The Debian package of this build (stripped by cpack), installed, run from /usr/bin and purged;
 # then the last release's package upgraded to it while the app runs.
+stage "package"
 QUOVAN_INSTALL_TESTS=1 ctest --test-dir build/ci --output-on-failure -L package
-
-# Debian 13: setup, the plain build, its core and desktop tests and its package, in a Debian 13
-# system of its own (not the sanitizers' pass or the window suite again: they test the app's code,
-# which is the same).
-start=$SECONDS
-scripts/debian13.sh 2>&1 | tee artifacts/debian13.log
-echo "=== debian 13 stage: $((SECONDS - start)) s"
 
 # Everything again under ASan and UBSan, the desktop module and the web-process extension
 # included: the core tests, then the desktop tests (a finding in the app or in WebKit's processes
 # fails the test that ran it; leaks are checked in the core tests, since LeakSanitizer cannot
 # stop a process that runs JavaScriptCore).
+stage "sanitizers: build"
 cmake --preset asan-desktop -G Ninja "${launcher[@]}" >/dev/null
 cmake --build build/asan-desktop -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
+stage "sanitizers: core tests"
 ctest --test-dir build/asan-desktop --output-on-failure -j "$jobs" -L core
+stage "sanitizers: desktop tests"
 scripts/desktop-tests.sh build/asan-desktop
 unset ASAN_OPTIONS UBSAN_OPTIONS
 
 # The parsers of outside input, fuzzed for a minute each.
+stage "fuzzers"
 scripts/fuzz.sh 60
 
 # The window tests on each desktop people use, one after another (each starts its own session):
@@ -69,7 +83,7 @@ for configuration in "xvfb x11" "mutter wayland" "mutter x11" "kwin wayland" "kw
     only=(-R "$place_tests")
   fi
   log="artifacts/desktops-$name.log"
-  echo "=== window tests on $desktop ($backend, scale $scale, $monitors monitors)"
+  stage "window tests on $desktop ($backend, scale $scale, $monitors monitors)"
   start=$SECONDS
   status=0
   QUOVAN_BUILD_DIR=build/ci QUOVAN_DESKTOP_SCALE=$scale QUOVAN_DESKTOP_MONITORS=$monitors \
@@ -86,6 +100,19 @@ for configuration in "xvfb x11" "mutter wayland" "mutter x11" "kwin wayland" "kw
       $((SECONDS - start)))")
   fi
 done
-echo "=== window tests, per desktop"
+
+stage "waiting for debian 13"
+status=0
+wait "$debian13" || status=$?
+trap - EXIT
+tail -n 40 artifacts/debian13.log
+if ((status != 0)); then
+  failed=1
+  summary+=("$(printf '%-36s FAILED  exit %-40s %4ds' "debian 13" "$status" \
+    $((SECONDS - debian13_start)))")
+else
+  summary+=("$(printf '%-36s passed  %-45s %4ds' "debian 13" "" $((SECONDS - debian13_start)))")
+fi
+stage "window tests per desktop, and debian 13"
 printf '%s\n' "${summary[@]}"
 exit "$failed"
