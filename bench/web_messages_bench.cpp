@@ -35,6 +35,7 @@ class StillWebView : public WebView {
     void showPageNotice(const PageNotice&) override {}
     void hidePageNotice() override {}
     void terminateWebProcess() override {}
+    bool resumeAuthentication() override { return false; }
 };
 
 // The recording platform, but its web view is the still one.

@@ -18,6 +18,7 @@
 #include "shell/appearance.h"
 #include "shell/out_of_sight.h"
 #include "strips/title_strips.h"
+#include "web/authentication.h"
 #include "web/page_state.h"
 
 namespace quovan {
@@ -98,6 +99,13 @@ class App : public platform::ApplicationDelegate,
     void runJavaScriptConfirm(const std::string& message, std::function<void(bool)> done) override;
     platform::PermissionDecision requestMediaCapturePermission(
         const platform::FrameInfo& origin) override;
+    // Proxies and sites that ask for a user name and password (shell/app_dialogs.cpp)
+    platform::AuthenticationDecision decideAuthentication(
+        const platform::AuthenticationChallenge& challenge) override;
+    void authenticationGiven(const platform::AuthenticationChallenge& challenge,
+                             const std::string& userName) override;
+    platform::AuthenticationAction authenticationCancelled(
+        const platform::AuthenticationChallenge& challenge) override;
     void notificationActivated() override;
 
     // Title strip messages (shell/app_title_messages.cpp)
@@ -122,6 +130,8 @@ class App : public platform::ApplicationDelegate,
     // (shell/app_panel.cpp); the panel goes to the right edge of `screen`.
     void expandPanel();
     void collapseToPanel(const platform::Screen& screen);
+    // The notice of a proxy that waits for the user's sign-in, when one does.
+    void noteProxyWaiting();
     // Closes the window as `how` says.
     void goOutOfSight(OutOfSight how);
     // What the status area shows, as the platform reports it (shell/app_out_of_sight.cpp).
@@ -167,6 +177,8 @@ class App : public platform::ApplicationDelegate,
     // What the window and the status button show while the hub cannot be shown, and when it is
     // tried again.
     web::PageState pageState_;
+    // Who is asked for a password, and who no longer, until the user reloads.
+    web::AuthenticationGuard authentication_;
     // Completions that may outlive the App hold this weakly and do nothing once it is gone.
     std::shared_ptr<App*> self_;
 };

@@ -64,6 +64,7 @@ class FakeWebView : public WebView {
     void showPageNotice(const PageNotice& notice) override;
     void hidePageNotice() override;
     void terminateWebProcess() override;
+    bool resumeAuthentication() override;
 
     // Test side
     struct Evaluation {
@@ -88,6 +89,10 @@ class FakeWebView : public WebView {
         bool operator==(const Load&) const = default;
     };
     std::vector<Load> loads;
+    // Requests for credentials kept waiting, as a test puts them; resumeAuthentication decides
+    // about each again through the UI delegate and keeps what it answered in `resumed`.
+    std::vector<AuthenticationChallenge> waitingAuthentication;
+    std::vector<AuthenticationDecision> resumed;
 
     // Resizes the view; an overlay added with the autoresizing mask 18 follows.
     void setBounds(Rect bounds);

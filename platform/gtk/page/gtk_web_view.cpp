@@ -271,6 +271,10 @@ void GtkWebViewImpl::terminateWebProcess() {
     webkit_web_view_terminate_web_process(native());
 }
 
+bool GtkWebViewImpl::resumeAuthentication() {
+    return signals_->resumeSignIns();
+}
+
 void GtkWebViewImpl::executeEditingCommand(const std::string& command) {
     webkit_web_view_execute_editing_command(native(), command.c_str());
 }

@@ -55,6 +55,7 @@ class GtkWebViewImpl final : public platform::WebView {
     void showPageNotice(const platform::PageNotice& notice) override;
     void hidePageNotice() override;
     void terminateWebProcess() override;
+    bool resumeAuthentication() override;
 
     GtkWidget* widget() const { return GTK_WIDGET(view_.get()); }
     // What the window holds: the web view, with the app's own notice in its place when asked.
