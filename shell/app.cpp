@@ -113,8 +113,9 @@ void App::applicationDidFinishLaunching() {
     // A proxy or site given up on is asked again once the user asks for the page again; a
     // proxy's request that waits for it is asked about instead of loading the page anew.
     pageState_.observeUserReloads([this] {
+        const bool waiting = authentication_.proxyWaiting().has_value();
         authentication_.startOver();
-        return web_->resumeAuthentication();
+        return waiting && web_->resumeAuthentication();
     });
 
     mendLoginEntry();
