@@ -480,15 +480,16 @@ gboolean WebSignals::onAuthenticate(WebKitWebView* view, WebKitAuthenticationReq
 }
 
 void WebSignals::carryOut(SignIn* signIn, const platform::AuthenticationDecision& decision) {
-    WebKitAuthenticationRequest* request = signIn->request.get();
+    // Ours for the answer, whenever the record goes.
+    const auto request = signIn->request;
     switch (decision.action) {
         case platform::AuthenticationAction::cancel:
             forget(signIn);
-            webkit_authentication_request_cancel(request);
+            webkit_authentication_request_cancel(request.get());
             return;
         case platform::AuthenticationAction::withoutCertificate:
             forget(signIn);
-            webkit_authentication_request_authenticate(request, nullptr);
+            webkit_authentication_request_authenticate(request.get(), nullptr);
             return;
         case platform::AuthenticationAction::wait:
             return;  // kept, unanswered, until resumeSignIns
