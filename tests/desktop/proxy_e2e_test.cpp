@@ -1,6 +1,7 @@
 // A company proxy end to end: the environment's proxies and GNOME's settings carry the hub's
 // page and its downloads, and a proxy that asks for a password is answered in the app's own
-// dialog, with the password found nowhere afterwards (fixture: web_fixture.h). The hub is
+// dialog, with the password found nowhere afterwards; the hub's own HTTP sign-in gets the same
+// dialog, another host's none (fixture: web_fixture.h). The hub is
 // reached as hub.test, a name that resolves nowhere: its page can only come through a proxy,
 // which tests/hub/proxy.py plays and logs.
 
@@ -264,6 +265,26 @@ TEST_F(ProxyE2eTest, AProxysPasswordIsAskedInTheAppsOwnDialogAndKeptNowhere) {
     // hub's and the proxy's logs and the app's output, its standard error included.
     ASSERT_TRUE(fs::exists(home_ / "data" / "quovan-hub-web"));
     EXPECT_EQ(filesHolding(dir_.path(), needles), std::vector<std::string>{});
+}
+
+// The hub's own HTTP sign-in is asked in the same dialog; another host's, from a frame inside the
+// hub's page, is refused without a question (the engine then leaves that frame empty).
+TEST_F(ProxyE2eTest, TheHubsOwnSignInIsAskedAndAnotherHostsIsRefused) {
+    ASSERT_NO_FATAL_FAILURE(launch("/web/signin.html"));
+    ASSERT_TRUE(waitFor("signin-loaded")) << events();
+    ASSERT_TRUE(waitFor("private-asked-localhost")) << events();
+    // The engine's question comes as the answer does; none shows for it.
+    EXPECT_FALSE(waitUntil([&] { return visibleWindows() > 1; }, 2s))
+        << "no question for another host";
+
+    clickMiddle();
+    ASSERT_TRUE(dialog()) << events();
+    type("hub-user");
+    key("Return");
+    type("hub-sign-in");
+    key("Return");
+    EXPECT_TRUE(waitFor("private-loaded")) << events();
+    EXPECT_EQ(hub_->eventCount("private-asked-127.0.0.1"), 1);
 }
 
 }  // namespace
