@@ -35,6 +35,7 @@ tests=(
   xvfb xauth x11-utils xdotool imagemagick dbus dbus-x11 openbox hyperfine
   # the closing tests close through the window manager and read its client list
   wmctrl
+  # gdbus (the status item), gsettings (GNOME's proxy settings in the proxy test)
   libglib2.0-bin
   # the media test makes an AAC recording: gst-launch-1.0, mp4mux (and gstreamer1.0-libav's encoder)
   gstreamer1.0-tools gstreamer1.0-plugins-good
