@@ -37,6 +37,7 @@ class StillWebView : public WebView {
     void terminateWebProcess() override {}
     void setZoomLevel(double) override {}
     void setSpellCheckingLanguages(const std::vector<std::string>&) override {}
+    bool resumeAuthentication() override { return false; }
 };
 
 // The recording platform, but its web view is the still one.

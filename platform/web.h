@@ -111,6 +111,55 @@ enum class MediaCaptureType { camera, microphone, cameraAndMicrophone, display, 
 
 // A step of the page's zoom that the user asked for with the pointer.
 enum class ZoomDirection { in, out };
+// How a proxy or a site asks who the user is.
+enum class AuthenticationScheme {
+    basic,
+    digest,
+    ntlm,
+    negotiate,  // Kerberos: the system signs in or nobody does, no password helps
+    htmlForm,
+    clientCertificate,     // a certificate of the user's is asked for
+    clientCertificatePin,  // the PIN of such a certificate
+    serverTrust,
+    other,  // the engine's default or an unknown scheme, asked with a user name and password
+};
+
+// A proxy or a site asks for credentials before it answers a request of the page.
+struct AuthenticationChallenge {
+    bool forProxy = false;
+    std::string host;  // the proxy's, or the site's
+    unsigned port = 0;
+    std::string realm;  // the asker's own words for what it protects; may be empty
+    AuthenticationScheme scheme = AuthenticationScheme::basic;
+    bool isRetry = false;  // the credential given last for it was refused
+};
+
+enum class AuthenticationAction {
+    ask,     // the app's own question, with a user name and a hidden password
+    cancel,  // no credential: the request goes on without one, as if refused
+    // Kept unanswered until the user signs in after all (WebView::resumeAuthentication). A
+    // proxy refused once is never asked about again in the same run of the engine's network
+    // process, so no proxy's request is ever refused.
+    wait,
+    withoutCertificate,  // the app has no certificate to give: the request goes on without
+};
+
+// How long the engine keeps a credential the user gave. None is ever stored on disk.
+enum class CredentialPersistence { none, forSession };
+
+// What the app's question says, and what it fills in.
+struct AuthenticationQuestion {
+    std::string title;
+    std::string message;   // who asks
+    std::string detail;    // what it says it protects, and whether the last try was refused
+    std::string userName;  // filled in: the one given last in this run
+};
+
+struct AuthenticationDecision {
+    AuthenticationAction action = AuthenticationAction::cancel;
+    AuthenticationQuestion question;  // for `ask`
+    CredentialPersistence persistence = CredentialPersistence::forSession;
+};
 
 struct UrlRequest {
     std::string url;
@@ -166,6 +215,15 @@ class UIDelegate {
     virtual void pageWaitsOnDialog() = 0;
     // The user turned the wheel over the page with the command key held: one step per notch.
     virtual void zoomWithPointer(ZoomDirection direction) = 0;
+    // A proxy or a site wants credentials for a request of the page.
+    virtual AuthenticationDecision decideAuthentication(const AuthenticationChallenge&) = 0;
+    // The user answered the question that decision asked: with credentials of this user name
+    // (the password goes to the engine alone), or by cancelling it; then the answer says what
+    // becomes of the request (cancel or wait). Neither is called when the engine withdrew the
+    // request before the user answered.
+    virtual void authenticationGiven(const AuthenticationChallenge&,
+                                     const std::string& userName) = 0;
+    virtual AuthenticationAction authenticationCancelled(const AuthenticationChallenge&) = 0;
 };
 
 // How an overlay follows the view it lies on when the view is resized.
@@ -240,6 +298,9 @@ class WebView {
     // The dictionaries text fields check spelling with (platform::Platform::spellingDictionaries
     // names them); none: spelling is not checked.
     virtual void setSpellCheckingLanguages(const std::vector<std::string>& dictionaries) = 0;
+    // Decides again, through the UI delegate, about every request for credentials kept waiting;
+    // answers whether there was one.
+    virtual bool resumeAuthentication() = 0;
 };
 
 }  // namespace quovan::platform

@@ -39,6 +39,7 @@ tests=(
   wmctrl
   # the screen-reader tests: the accessibility bus, and pyatspi, which reads the app as Orca does
   at-spi2-core python3-pyatspi
+  # gdbus (the status item), gsettings (GNOME's proxy settings in the proxy test)
   libglib2.0-bin
   # the media test makes an AAC recording: gst-launch-1.0, mp4mux (and gstreamer1.0-libav's encoder)
   gstreamer1.0-tools gstreamer1.0-plugins-good

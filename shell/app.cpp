@@ -32,6 +32,7 @@ App::App(const Settings& settings, platform::Platform& platform, LaunchOptions o
       strips_(platform),
       appearance_(platform.application()),
       pageState_(settings, platform),
+      authentication_(settings),
       self_(std::make_shared<App*>(this)) {}
 
 App::~App() {
@@ -117,6 +118,13 @@ void App::applicationDidFinishLaunching() {
     }
 
     pageState_.attach(*web_, status_->button());
+    // A proxy or site given up on is asked again once the user asks for the page again; a
+    // proxy's request that waits for it is asked about instead of loading the page anew.
+    pageState_.observeUserReloads([this] {
+        const bool waiting = authentication_.proxyWaiting().has_value();
+        authentication_.startOver();
+        return waiting && web_->resumeAuthentication();
+    });
 
     mendLoginEntry();
     carryPinnedLauncher();

@@ -19,6 +19,7 @@
 #include "shell/out_of_sight.h"
 #include "shell/preferences.h"
 #include "strips/title_strips.h"
+#include "web/authentication.h"
 #include "web/page_state.h"
 
 namespace quovan {
@@ -118,6 +119,13 @@ class App : public platform::ApplicationDelegate,
     void runJavaScriptConfirm(const std::string& message, std::function<void(bool)> done) override;
     platform::PermissionDecision requestMediaCapturePermission(
         const platform::FrameInfo& origin, platform::MediaCaptureType type) override;
+    // Proxies and sites that ask for a user name and password (shell/app_dialogs.cpp)
+    platform::AuthenticationDecision decideAuthentication(
+        const platform::AuthenticationChallenge& challenge) override;
+    void authenticationGiven(const platform::AuthenticationChallenge& challenge,
+                             const std::string& userName) override;
+    platform::AuthenticationAction authenticationCancelled(
+        const platform::AuthenticationChallenge& challenge) override;
     void notificationActivated(const platform::Activation& activation) override;
 
     // Title strip messages (shell/app_title_messages.cpp)
@@ -147,6 +155,8 @@ class App : public platform::ApplicationDelegate,
     // (shell/app_panel.cpp); the panel goes to the right edge of `screen`.
     void expandPanel();
     void collapseToPanel(const platform::Screen& screen);
+    // The notice of a proxy that waits for the user's sign-in, when one does.
+    void noteProxyWaiting();
     // Closes the window as `how` says.
     void goOutOfSight(OutOfSight how);
     // What the status area shows, as the platform reports it (shell/app_out_of_sight.cpp).
@@ -208,6 +218,8 @@ class App : public platform::ApplicationDelegate,
     // The installed dictionaries, and the ones spelling is checked with.
     std::vector<std::string> dictionaries_;
     std::vector<std::string> spellingLanguages_;
+    // Who is asked for a password, and who no longer, until the user reloads.
+    web::AuthenticationGuard authentication_;
     // Completions that may outlive the App hold this weakly and do nothing once it is gone.
     std::shared_ptr<App*> self_;
 };

@@ -48,6 +48,32 @@ platform::PermissionDecision App::requestMediaCapturePermission(const platform::
     return web::decideMediaCapture(origin, type, settings_);
 }
 
+platform::AuthenticationDecision App::decideAuthentication(
+    const platform::AuthenticationChallenge& challenge) {
+    auto decision = authentication_.decide(challenge);
+    if (decision.action == platform::AuthenticationAction::wait) noteProxyWaiting();
+    return decision;
+}
+
+void App::authenticationGiven(const platform::AuthenticationChallenge& challenge,
+                              const std::string& userName) {
+    authentication_.given(challenge, userName);
+}
+
+platform::AuthenticationAction App::authenticationCancelled(
+    const platform::AuthenticationChallenge& challenge) {
+    const auto action = authentication_.cancelled(challenge);
+    if (action == platform::AuthenticationAction::wait) noteProxyWaiting();
+    return action;
+}
+
+void App::noteProxyWaiting() {
+    // The page's load stays with the proxy; the notice's button (and Reload) asks again.
+    if (const auto& waiting = authentication_.proxyWaiting()) {
+        pageState_.signInNeeded(web::authenticationQuestion(*waiting, false).message);
+    }
+}
+
 void App::notificationActivated(const platform::Activation& activation) {
     if (!window_) return;      // before launch: nothing to bring forward, and the token goes unused
     bringForward(activation);  // as it is: a collapsed panel stays the panel

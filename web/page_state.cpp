@@ -25,6 +25,8 @@ const char* noteFor(Condition condition) {
             return "stopped";
         case Condition::notResponding:
             return "not responding";
+        case Condition::signInNeeded:
+            return "offline";
         case Condition::shown:
             break;
     }
@@ -131,6 +133,16 @@ bool PageState::loadFailed(const platform::LoadFailure& failure) {
     return true;
 }
 
+void PageState::signInNeeded(const std::string& message) {
+    if (web_ == nullptr) return;
+    // The load is still under way, held by the proxy: nothing to try again meanwhile.
+    trying_ = false;
+    disarm();
+    signInMessage_ = message;
+    setCondition(Condition::signInNeeded);
+    showNotice();
+}
+
 void PageState::loadCommitted() {
     trying_ = false;
     triggeredWhileTrying_ = false;
@@ -180,6 +192,12 @@ void PageState::showNotice() {
             notice.title = "The hub is not responding";
             notice.message =
                 "Its page has not answered for " + std::to_string(kHungAfter.count()) + " seconds.";
+            break;
+        case Condition::signInNeeded:
+            notice.symbolName = kOfflineSymbol;
+            notice.title = "Sign in to the proxy server";
+            notice.message = signInMessage_;
+            notice.buttonTitle = "Sign In";
             break;
         case Condition::shown:
             return;
@@ -241,6 +259,7 @@ void PageState::systemDidWake() {
 
 void PageState::reload() {
     if (web_ == nullptr) return;
+    if (userReloads_ && userReloads_()) return;
     if (condition_ == Condition::offline) {
         tryAgain(true);
         return;

@@ -37,6 +37,7 @@ class PageState final : public platform::SystemObserver {
         offline,        // the hub could not be reached; tried again with growing waits
         stopped,        // the page's process died too often; tried once more a minute later
         notResponding,  // the page has not answered for kHungAfter
+        signInNeeded,   // a proxy waits for a user name and password the user has not given
     };
 
     // How long the page may leave the app without an answer before it counts as hung.
@@ -66,6 +67,9 @@ class PageState final : public platform::SystemObserver {
     // the guard says the page keeps taking its process down.
     void processTerminated();
     void dialogOpened();
+    // The page's load waits on a proxy that wants a user name and password, and the user did not
+    // give them: the notice says so, and its button asks again. `message` names the proxy.
+    void signInNeeded(const std::string& message);
 
     // The unread poll's question to the page: a ticket for its answer, or nothing when the page
     // is not in view (also when the question finds it hung), so that nothing is asked.
@@ -74,6 +78,9 @@ class PageState final : public platform::SystemObserver {
 
     // The user's Reload (menu, Ctrl+R) and the notice's button.
     void reload();
+    // Told of each of the user's reloads first; when it answers true it has dealt with it (a
+    // sign-in asked for again), and the page is not asked for again.
+    void observeUserReloads(std::function<bool()> observer) { userReloads_ = std::move(observer); }
 
     void networkAvailabilityChanged(bool available) override;
     void systemDidWake() override;
@@ -117,6 +124,8 @@ class PageState final : public platform::SystemObserver {
     std::unique_ptr<platform::Timer> retryTimer_;
     std::optional<std::chrono::seconds> nextTryIn_;
     bool observing_ = false;
+    std::function<bool()> userReloads_;
+    std::string signInMessage_;
 
     // Answers of the page's process. The engine's own view (it looks only now and then), and the
     // unread poll's questions still unanswered: since when, and which process they went to.

@@ -66,6 +66,7 @@ class FakeWebView : public WebView {
     void terminateWebProcess() override;
     void setZoomLevel(double level) override;
     void setSpellCheckingLanguages(const std::vector<std::string>& dictionaries) override;
+    bool resumeAuthentication() override;
 
     // Test side
     struct Evaluation {
@@ -92,6 +93,10 @@ class FakeWebView : public WebView {
     std::vector<Load> loads;
     double zoomLevel = 1;                        // as setZoomLevel left it
     std::vector<std::string> spellingLanguages;  // as setSpellCheckingLanguages left it
+    // Requests for credentials kept waiting, as a test puts them; resumeAuthentication decides
+    // about each again through the UI delegate and keeps what it answered in `resumed`.
+    std::vector<AuthenticationChallenge> waitingAuthentication;
+    std::vector<AuthenticationDecision> resumed;
 
     // Resizes the view; an overlay added with the autoresizing mask 18 follows.
     void setBounds(Rect bounds);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "platform/fake/fake_text.h"
 
@@ -115,6 +116,19 @@ void FakeWebView::setSpellCheckingLanguages(const std::vector<std::string>& dict
 void FakeWebView::terminateWebProcess() {
     platform_.recorder.add("web.terminateWebProcess()");
     ++process;
+}
+
+bool FakeWebView::resumeAuthentication() {
+    platform_.recorder.add("web.resumeAuthentication()");
+    const auto waiting = std::exchange(waitingAuthentication, {});
+    for (const auto& challenge : waiting) {
+        if (uiDelegate == nullptr) break;
+        resumed.push_back(uiDelegate->decideAuthentication(challenge));
+        if (resumed.back().action == AuthenticationAction::wait) {
+            waitingAuthentication.push_back(challenge);
+        }
+    }
+    return !waiting.empty();
 }
 
 void FakeWebView::setBounds(Rect bounds) {

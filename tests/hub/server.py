@@ -10,12 +10,14 @@ Control (for the tests): GET /set-unread?value=<text> sets what the page publish
 GET /hang-once answers the first time with a page that never stops running its script (a hung
 page), and every later time with the hub's page. GET /media/<name> serves a file the test put in
 the "media" folder beside the log. GET /web/attachment?broken=1 promises more than it sends and
-closes the connection: a download that fails.
+closes the connection: a download that fails. GET /web/private asks for HTTP Basic credentials
+(the test's own, TEST_SIGN_IN below) and, given them, serves web/private.html.
 
 With --tls CERT KEY it serves https, for the installed app, whose hub address is https; --host
 and --port then say where (the package's upgrade test serves the built-in address this way).
 """
 import argparse
+import base64
 import json
 import secrets
 import ssl
@@ -27,6 +29,8 @@ from urllib.parse import parse_qs, urlparse
 
 PAGES = Path(__file__).resolve().parent / "pages"
 COOKIE = "quovan_session"
+# The hub's own HTTP sign-in, for the test of the app's password question: a test credential.
+TEST_SIGN_IN = ("hub-user", "hub-sign-in")
 
 
 class Hub:
@@ -121,6 +125,17 @@ def make_handler(hub):
                 name = query.get("name", "file.bin")
                 self.send(200, "attachment body\n", "application/octet-stream",
                           [("Content-Disposition", f'attachment; filename="{name}"')])
+            elif url.path == "/web/private":
+                wanted = "Basic " + base64.b64encode(":".join(TEST_SIGN_IN).encode()).decode()
+                if self.headers.get("Authorization") != wanted:
+                    # Which host was asked for, by the name the page used.
+                    host = (self.headers.get("Host") or "").rpartition(":")[0]
+                    hub.log({"kind": "event", "event": f"private-asked-{host}"})
+                    self.send(401, "sign in first", "text/plain",
+                              [("WWW-Authenticate", 'Basic realm="Quovan Hub"')])
+                else:
+                    self.send(200, (PAGES / "web/private.html").read_text(encoding="utf-8"),
+                              "text/html; charset=utf-8")
             elif url.path.startswith("/media/") and "/" not in url.path[len("/media/"):]:
                 self.send_file(Path(hub.log_path).parent / "media" / url.path[len("/media/"):])
             elif url.path.startswith("/web/") and (PAGES / url.path.lstrip("/")).is_file():

@@ -277,6 +277,10 @@ void GtkWebViewImpl::setSpellCheckingLanguages(const std::vector<std::string>& d
     if (spellingStarted_) applySpellChecking();
 }
 
+bool GtkWebViewImpl::resumeAuthentication() {
+    return signals_->resumeSignIns();
+}
+
 void GtkWebViewImpl::executeEditingCommand(const std::string& command) {
     webkit_web_view_execute_editing_command(native(), command.c_str());
 }

@@ -59,6 +59,7 @@ class GtkWebViewImpl final : public platform::WebView {
     void terminateWebProcess() override;
     void setZoomLevel(double level) override;
     void setSpellCheckingLanguages(const std::vector<std::string>& dictionaries) override;
+    bool resumeAuthentication() override;
 
     GtkWidget* widget() const { return GTK_WIDGET(view_.get()); }
     // What the window holds: the web view, with the app's own notice in its place when asked.

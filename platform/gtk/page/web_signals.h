@@ -8,10 +8,13 @@
 
 #include <webkit2/webkit2.h>
 
+#include <list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/gtk/app/password_question.h"
 #include "platform/gtk/bus/desktop_notifications.h"
 #include "platform/gtk/gobject_ptr.h"
 #include "platform/web.h"
@@ -43,6 +46,9 @@ class WebSignals {
     // the keys the page holds.
     void processTerminated(WebKitWebProcessTerminationReason reason);
     void responsivenessChanged(bool responsive);
+    // Decides again about every request for credentials that waits for the user; answers
+    // whether there was one.
+    bool resumeSignIns();
 
   private:
     static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -63,6 +69,22 @@ class WebSignals {
     static gboolean onShowNotification(WebKitWebView*, WebKitNotification* notification,
                                        gpointer self);
     static void onInitializeNotificationPermissions(WebKitWebContext* context, gpointer self);
+    static gboolean onAuthenticate(WebKitWebView* view, WebKitAuthenticationRequest* request,
+                                   gpointer self);
+
+    // A request for credentials, while the user is asked or it waits for the user.
+    struct SignIn {
+        WebSignals* owner = nullptr;
+        WebKitWebView* view = nullptr;
+        GObjectPtr<WebKitAuthenticationRequest> request;
+        platform::AuthenticationChallenge challenge;
+        platform::CredentialPersistence persistence = platform::CredentialPersistence::none;
+        PasswordQuestion* question = nullptr;  // while asked; it deletes itself as it ends
+        SignalConnection withdrawn;            // WebKit gave the request up
+    };
+    void carryOut(SignIn* signIn, const platform::AuthenticationDecision& decision);
+    void signInAnswered(SignIn* signIn, const char* userName, const char* password);
+    void forget(SignIn* signIn);
 
     // The last link activation the web-process extension told, in any frame: the frame its
     // target names and whether it asks to be downloaded. Each activation replaces the one before,
@@ -83,6 +105,7 @@ class WebSignals {
     std::vector<std::string> messageNames_;
     std::vector<std::string> notificationOrigins_;
     DesktopNotifications notifications_;
+    std::list<std::unique_ptr<SignIn>> signIns_;
     std::vector<SignalConnection> connections_;
 };
 
