@@ -10,13 +10,15 @@ Control (for the tests): GET /set-unread?value=<text> sets what the page publish
 GET /hang-once answers the first time with a page that never stops running its script (a hung
 page), and every later time with the hub's page. GET /media/<name> serves a file the test put in
 the "media" folder beside the log. GET /web/attachment?broken=1 promises more than it sends and
-closes the connection: a download that fails.
+closes the connection: a download that fails. POST /recordings/<name> keeps the request's body
+as <name> in the "recordings" folder beside the log (a plain name: letters, digits, ".", "_", "-").
 
 With --tls CERT KEY it serves https, for the installed app, whose hub address is https; --host
 and --port then say where (the package's upgrade test serves the built-in address this way).
 """
 import argparse
 import json
+import re
 import secrets
 import ssl
 import threading
@@ -27,6 +29,7 @@ from urllib.parse import parse_qs, urlparse
 
 PAGES = Path(__file__).resolve().parent / "pages"
 COOKIE = "quovan_session"
+PLAIN_NAME = re.compile(r"[A-Za-z0-9_-][A-Za-z0-9._-]{0,127}")
 
 
 class Hub:
@@ -134,7 +137,16 @@ def make_handler(hub):
         def do_POST(self):
             # A form's POST is recorded with its body, then answered with the page it names.
             url = urlparse(self.path)
-            body = self.rfile.read(int(self.headers.get("Content-Length") or 0)).decode("utf-8")
+            data = self.rfile.read(int(self.headers.get("Content-Length") or 0))
+            name = url.path[len("/recordings/"):]
+            if url.path.startswith("/recordings/") and PLAIN_NAME.fullmatch(name):
+                folder = Path(hub.log_path).parent / "recordings"
+                folder.mkdir(exist_ok=True)
+                (folder / name).write_bytes(data)
+                hub.log({"kind": "saved", "name": name, "size": len(data)})
+                self.send(200, "ok", "text/plain")
+                return
+            body = data.decode("utf-8")
             hub.log({"kind": "request", "method": "POST", "path": url.path,
                      "contentType": self.headers.get("Content-Type", "")})
             hub.log({"kind": "event", "event": f"post-{url.path}-{body}"})
