@@ -11,6 +11,8 @@ build=(
   build-essential cmake ninja-build pkg-config
   nlohmann-json3-dev libutf8proc-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libgtk-layer-shell-dev libwayland-dev libx11-dev
+  # the web-process extension drains the engine's recorder pipeline at stop()
+  libgstreamer1.0-dev
 )
 
 # Running it, beyond the libraries the build's packages bring.
