@@ -340,9 +340,10 @@ TEST_F(WebE2eTest, TheHubsRecordingsKeepTheirEndingAndAnotherHostIsRefusedTheMic
                      decoded = decodedSeconds(dir_.path() / "recordings" / name);
         std::cout << "[measured] " << name << ": " << bytes << " bytes, " << decoded
                   << " s decoded of " << asked << " s\n";
-        // The bench holds the tenth of a second; here a loaded machine may start a recording a
-        // little late. A lost ending is most of a one-second recording.
-        EXPECT_GT(decoded, asked - 0.3) << event;
+        // The bench holds the tenth of a second; here a loaded machine may start a recording
+        // late (the first of a page's process starts 0.1 s late on an idle one). A lost ending is
+        // all of a one-second recording but its header.
+        EXPECT_GT(decoded, asked - 0.4) << event;
         EXPECT_LT(decoded, asked + 0.2) << event;
     }
     EXPECT_EQ(reported, kCount) << events();
