@@ -9,7 +9,7 @@ then decoded with GStreamer (gst-launch-1.0, to raw 48 kHz mono samples) and its
 compared with the time the page let pass between start() and stop(): a recording is whole when
 the two differ by at most 0.1 s.
 
-Each app first makes one recording more, reported apart and not counted: the first recorder of a
+Each page first makes one recording more, reported apart and not counted: the first recorder of a
 page's process starts late (the engine sets up its GStreamer pipeline and loads the plugins
 then), which has nothing to do with how a recording ends and would otherwise count once per app.
 
@@ -91,8 +91,8 @@ class Shard:
         return records
 
     def done(self):
-        return any(e.startswith("recorder-done") or e.startswith("recorder-refused")
-                   for e in self.events())
+        return (any(e.startswith("recorder-done") or e.startswith("recorder-refused")
+                    for e in self.events()) or len(self.results()[0]) >= self.count)
 
     def stop(self):
         for process in (self.app,):
@@ -108,19 +108,26 @@ class Shard:
         self.out.close()
         shutil.rmtree(self.runtime, ignore_errors=True)
 
-    def results(self):
-        """(name, asked seconds, decoded seconds) of each recording the page reported."""
-        rows = []
+    def results(self, decode=False):
+        """The recordings the page reported, as (file, asked seconds, decoded seconds, bytes): those
+        counted, the first of each load apart, and how many times the page was loaded."""
+        counted, firsts, loads = [], [], 0
         for event in self.events():
-            parts = event.split("-", 4)
-            if parts[0] != "recording" or len(parts) < 5 or not parts[2].isdigit():
+            if event.startswith("recorder-loaded"):
+                loads += 1
                 continue
-            n, size, ms = int(parts[1]), int(parts[2]), int(parts[3])
-            name = f"s{self.index}-{n:03d}"
-            files = list((self.folder / "recordings").glob(name + ".*"))
-            decoded = decoded_seconds(files[0]) if files and size > 0 else 0.0
-            rows.append((files[0].name if files else name, ms / 1000, decoded, size, n == 0))
-        return rows
+            parts = event.split("-", 5)
+            if parts[0] != "recording" or len(parts) < 6 or not parts[2].isdigit():
+                continue
+            n, size, ms, name = int(parts[1]), int(parts[2]), int(parts[3]), parts[4]
+            path = self.folder / "recordings" / name
+            decoded = decoded_seconds(path) if decode and size > 0 and path.exists() else 0.0
+            row = (name, ms / 1000, decoded, size)
+            if n == 0:
+                firsts.append(row)
+            elif len(counted) < self.count:
+                counted.append(row)
+        return counted, firsts, loads
 
 
 def main():
@@ -147,9 +154,12 @@ def main():
     for shard in shards:
         shard.stop()
 
-    made = [row for shard in shards for row in shard.results()]
-    firsts = [row for row in made if row[4]]
-    rows = [row for row in made if not row[4]]
+    rows, firsts, loads = [], [], 0
+    for shard in shards:
+        counted, first, loaded = shard.results(decode=True)
+        rows += counted
+        firsts += first
+        loads += loaded
     whole = [r for r in rows if abs(r[2] - r[1]) <= TOLERANCE]
     empty = [r for r in rows if r[2] == 0]
     short = [r for r in rows if 0 < r[2] < r[1] - TOLERANCE]
@@ -165,11 +175,14 @@ def main():
     if gaps:
         print(f"decoded minus asked, seconds: min {min(gaps):+.3f}, median "
               f"{statistics.median(gaps):+.3f}, max {max(gaps):+.3f}")
-    for name, asked, decoded, size, _ in rows:
+    if loads > len(shards):
+        print(f"the page was loaded again {loads - len(shards)} time(s) (the app reloaded it): "
+              "the recording then under way was lost with the page, not counted")
+    for name, asked, decoded, size in rows:
         if abs(decoded - asked) > TOLERANCE:
             print(f"  {name}: {size} bytes, {decoded:.3f} s decoded of {asked:.3f} s")
-    for name, asked, decoded, size, _ in firsts:
-        print(f"first recording of its app (not counted), {name}: {size} bytes, "
+    for name, asked, decoded, size in firsts:
+        print(f"first recording of its page (not counted), {name}: {size} bytes, "
               f"{decoded:.3f} s decoded of {asked:.3f} s ({decoded - asked:+.3f})")
     print(f"files: {root}")
     return 0 if len(whole) == args.count else 1

@@ -325,17 +325,17 @@ TEST_F(WebE2eTest, TheHubsRecordingsKeepTheirEndingAndAnotherHostIsRefusedTheMic
     EXPECT_EQ(visibleWindows(), 1) << "no question for the hub";
     int reported = 0;
     for (const auto& record : hub_->records()) {
-        // recording-<n>-<bytes>-<ms from start() to stop()>-<type>
+        // recording-<n>-<bytes>-<ms from start() to stop()>-<file name>-<type>
         const std::string event = record.value("event", "");
         if (!event.starts_with("recording-")) continue;
         std::istringstream fields(event.substr(std::string("recording-").size()));
         int n = -1;
         long bytes = 0, ms = 0;
         char dash = 0;
-        fields >> n >> dash >> bytes >> dash >> ms;
+        std::string name;
+        fields >> n >> dash >> bytes >> dash >> ms >> dash;
+        std::getline(fields, name, '-');
         ++reported;
-        char name[32];
-        std::snprintf(name, sizeof name, "rec-%03d.m4a", n);
         const double asked = ms / 1000.0,
                      decoded = decodedSeconds(dir_.path() / "recordings" / name);
         std::cout << "[measured] " << name << ": " << bytes << " bytes, " << decoded
