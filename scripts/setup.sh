@@ -13,6 +13,8 @@ build=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libgtk-layer-shell-dev libwayland-dev libx11-dev
   # the spelling dictionaries WebKit's spell checker (enchant, which WebKit brings) can use
   libenchant-2-dev
+  # the web-process extension drains the engine's recorder pipeline at stop()
+  libgstreamer1.0-dev
 )
 
 # Running it, beyond the libraries the build's packages bring.

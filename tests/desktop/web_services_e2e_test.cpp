@@ -297,5 +297,66 @@ TEST_F(WebE2eTest, TheWebFeaturesTheReadmeNames) {
     std::cout << events();
 }
 
+// Seconds of sound in `file`, as GStreamer decodes it (to 48 kHz mono, 16 bits); 0 when nothing
+// decodes.
+double decodedSeconds(const fs::path& file) {
+    const auto decoded =
+        test::run("/usr/bin/timeout",
+                  {"60", "gst-launch-1.0", "-q", "filesrc", "location=" + file.string(), "!",
+                   "decodebin", "!", "audioconvert", "!", "audioresample", "!",
+                   "audio/x-raw,format=S16LE,channels=1,rate=48000", "!", "fdsink", "fd=1"});
+    return double(decoded.out.size()) / (2 * 48000);
+}
+
+// The hub's page records the microphone (the engine's stand-in) without a question, one voice
+// memo after another as the engine's default format gives them, and each file decodes to the time
+// between start() and stop(): the engine, left alone, often hands over a file whose ending (or all
+// of it but the header) is missing. A page of another host gets the app's question, and "Don't
+// Allow" refuses it the microphone.
+TEST_F(WebE2eTest, TheHubsRecordingsKeepTheirEndingAndAnotherHostIsRefusedTheMicrophone) {
+    if (!gstreamerHas("uritranscodebin") || !gstreamerHas("voaacenc")) {
+        GTEST_SKIP() << "the engine cannot record here: no uritranscodebin or voaacenc";
+    }
+    constexpr int kCount = 8;
+    ASSERT_NO_FATAL_FAILURE(
+        launch("/web/recorder.html?count=" + std::to_string(kCount) + "&seconds=1"));
+    ASSERT_TRUE(waitFor("recorder-loaded-127.0.0.1")) << events();
+    ASSERT_TRUE(waitUntil([&] { return saw("recorder-done-127.0.0.1"); }, 60s)) << events();
+    EXPECT_EQ(visibleWindows(), 1) << "no question for the hub";
+    int reported = 0;
+    for (const auto& record : hub_->records()) {
+        // recording-<n>-<bytes>-<ms from start() to stop()>-<file name>-<type>
+        const std::string event = record.value("event", "");
+        if (!event.starts_with("recording-")) continue;
+        std::istringstream fields(event.substr(std::string("recording-").size()));
+        int n = -1;
+        long bytes = 0, ms = 0;
+        char dash = 0;
+        std::string name;
+        fields >> n >> dash >> bytes >> dash >> ms >> dash;
+        std::getline(fields, name, '-');
+        ++reported;
+        const double asked = ms / 1000.0,
+                     decoded = decodedSeconds(dir_.path() / "recordings" / name);
+        std::cout << "[measured] " << name << ": " << bytes << " bytes, " << decoded
+                  << " s decoded of " << asked << " s\n";
+        // The bench holds the tenth of a second; here a loaded machine may start a recording
+        // late (the first of a page's process starts 0.1 s late on an idle one). A lost ending is
+        // all of a one-second recording but its header.
+        EXPECT_GT(decoded, asked - 0.4) << event;
+        EXPECT_LT(decoded, asked + 0.2) << event;
+    }
+    EXPECT_EQ(reported, kCount) << events();
+    app_->stop(SIGTERM, 5s);
+
+    ASSERT_NO_FATAL_FAILURE(launch("/web/links.html?mode=script&path=/web/recorder.html"));
+    ASSERT_TRUE(waitFor("recorder-loaded-localhost")) << events();
+    ASSERT_TRUE(waitUntil([&] { return visibleWindows() >= 2; })) << "the app's question";
+    EXPECT_FALSE(saw("recording-0-"));
+    key("Escape");  // "Don't Allow"
+    EXPECT_TRUE(waitFor("recorder-refused-localhost-NotAllowedError")) << events();
+    EXPECT_FALSE(saw("recorder-done-localhost"));
+}
+
 }  // namespace
 }  // namespace quovan

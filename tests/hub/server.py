@@ -12,6 +12,8 @@ page), and every later time with the hub's page. GET /media/<name> serves a file
 the "media" folder beside the log. GET /web/attachment?broken=1 promises more than it sends and
 closes the connection: a download that fails. GET /web/private asks for HTTP Basic credentials
 (the test's own, TEST_SIGN_IN below) and, given them, serves web/private.html.
+closes the connection: a download that fails. POST /recordings/<name> keeps the request's body
+as <name> in the "recordings" folder beside the log (a plain name: letters, digits, ".", "_", "-").
 
 With --tls CERT KEY it serves https, for the installed app, whose hub address is https; --host
 and --port then say where (the package's upgrade test serves the built-in address this way).
@@ -19,6 +21,7 @@ and --port then say where (the package's upgrade test serves the built-in addres
 import argparse
 import base64
 import json
+import re
 import secrets
 import ssl
 import threading
@@ -31,6 +34,7 @@ PAGES = Path(__file__).resolve().parent / "pages"
 COOKIE = "quovan_session"
 # The hub's own HTTP sign-in, for the test of the app's password question: a test credential.
 TEST_SIGN_IN = ("hub-user", "hub-sign-in")
+PLAIN_NAME = re.compile(r"[A-Za-z0-9_-][A-Za-z0-9._-]{0,127}")
 
 
 class Hub:
@@ -149,7 +153,16 @@ def make_handler(hub):
         def do_POST(self):
             # A form's POST is recorded with its body, then answered with the page it names.
             url = urlparse(self.path)
-            body = self.rfile.read(int(self.headers.get("Content-Length") or 0)).decode("utf-8")
+            data = self.rfile.read(int(self.headers.get("Content-Length") or 0))
+            name = url.path[len("/recordings/"):]
+            if url.path.startswith("/recordings/") and PLAIN_NAME.fullmatch(name):
+                folder = Path(hub.log_path).parent / "recordings"
+                folder.mkdir(exist_ok=True)
+                (folder / name).write_bytes(data)
+                hub.log({"kind": "saved", "name": name, "size": len(data)})
+                self.send(200, "ok", "text/plain")
+                return
+            body = data.decode("utf-8")
             hub.log({"kind": "request", "method": "POST", "path": url.path,
                      "contentType": self.headers.get("Content-Type", "")})
             hub.log({"kind": "event", "event": f"post-{url.path}-{body}"})

@@ -1,13 +1,15 @@
 // Runs in WebKit's web process. For each message name the app listens to, every frame gets
 // window.webkit.messageHandlers.<name>.postMessage(body); each post reaches the app together with
 // the frame it really came from, which the page cannot forge. It also tells the app where each
-// activated link goes, and answers the page's notification permission questions.
+// activated link goes, answers the page's notification permission questions, and makes the page's
+// recordings keep their ending (recorder_drain.h).
 
 #include <webkit2/webkit-web-extension.h>
 
 #include <string>
 #include <vector>
 
+#include "platform/gtk/webext/recorder_drain.h"
 #include "platform/gtk/webext/sender_channel.h"
 
 namespace {
@@ -303,6 +305,7 @@ void answerNotificationQuestions(WebKitScriptWorld* world, WebKitFrame* frame) {
 void onPageWorldCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
                         gpointer) {
     answerNotificationQuestions(world, frame);
+    quovan::gtk::webext::drainRecordersAtStop(world, frame);
     if (!webkit_frame_is_main_frame(frame)) return;
     auto* ref = new GWeakRef;
     g_weak_ref_init(ref, frame);
