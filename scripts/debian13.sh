@@ -27,6 +27,9 @@ jobs=2
 if [ "${1:-}" = --inside ]; then
   cd /src
   export CCACHE_DIR=/var/cache/ccache CCACHE_MAXSIZE=2G PYTHONDONTWRITEBYTECODE=1
+  # This system shares the host's network, and with it the X servers' abstract sockets, but not its
+  # /tmp, where their lock files are: its own X servers start far above the host's.
+  export QUOVAN_DISPLAY_BASE=500
   step() {
     echo "=== debian 13: $1 ($((SECONDS - start)) s)"
   }
