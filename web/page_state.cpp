@@ -216,10 +216,11 @@ std::function<void()> PageState::weak(void (PageState::*member)()) {
 bool PageState::loadFailed(const platform::LoadFailure& failure) {
     // A cancelled load was replaced by another, whose own end will come.
     if (web_ == nullptr || failure.error == platform::LoadError::cancelled) return false;
-    // Only the hub and the sign-in pages it depends on: another host's page is no part of the
-    // hub, and the engine's own handling applies there (its error page, and Back).
     const auto url = parseUrl(failure.url);
-    if (!url || !url->host || !settings_.isInside(*url->host)) return false;
+    if (!url || !url->host) return false;
+    // Only the hub and the sign-in pages it depends on take the hub's way: another host's page is
+    // no part of the hub.
+    if (!settings_.isInside(*url->host)) return refusedElsewhere(failure, *url->host);
     const Condition next = conditionFor(failure.error);
     if (next == Condition::shown) {
         // No failure of the hub's: a decision stopped the load, or the engine took it over.
@@ -261,7 +262,35 @@ void PageState::signInNeeded(const std::string& message) {
 void PageState::loadCommitted() {
     trying_ = false;
     triggeredWhileTrying_ = false;
-    if (condition_ != Condition::shown) showPageAgain();
+    if (condition_ != Condition::shown) {
+        showPageAgain();
+    } else if (std::exchange(refusedShown_, false)) {
+        web_->hidePageNotice();
+    }
+}
+
+// Another host's page whose certificate was refused: the load did not happen, and the page the
+// view holds (the hub's, mostly) is still there under the notice, still counted. Said as plainly
+// as for the hub, with no way past it and nothing tried again: the user goes back to that page.
+// Its other failures keep the engine's own page, as they always had.
+bool PageState::refusedElsewhere(const platform::LoadFailure& failure, const std::string& host) {
+    if (failure.error != platform::LoadError::badCertificate || condition_ != Condition::shown) {
+        return false;
+    }
+    platform::PageNotice notice;
+    notice.symbolName = kTroubleSymbol;
+    notice.title = "Can\u2019t verify " + host;
+    notice.message = certificateMessage(failure.certificate, host);
+    notice.buttonTitle = "Go Back";
+    notice.action = weak(&PageState::dismissRefused);
+    refusedShown_ = true;
+    web_->showPageNotice(notice);
+    return true;
+}
+
+void PageState::dismissRefused() {
+    if (!std::exchange(refusedShown_, false) || condition_ != Condition::shown) return;
+    web_->hidePageNotice();
 }
 
 // The states
@@ -281,6 +310,7 @@ void PageState::setCondition(Condition condition) {
 
 void PageState::showPageAgain() {
     condition_ = Condition::shown;
+    refusedShown_ = false;
     failedTries_ = 0;
     disarm();
     web_->hidePageNotice();
@@ -289,6 +319,7 @@ void PageState::showPageAgain() {
 }
 
 void PageState::showNotice() {
+    refusedShown_ = false;  // the hub's notice takes its place
     platform::PageNotice notice;
     notice.buttonTitle = "Reload";
     notice.symbolName = kTroubleSymbol;
@@ -396,6 +427,8 @@ void PageState::reload() {
         tryAgain(true);
         return;
     }
+    // The page under a refused page's notice is what the user asks to see again.
+    dismissRefused();
     // A reload would wait on a page that hangs: its process ends first.
     if (unresponsive()) endProcess();
     web_->reload();

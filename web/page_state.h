@@ -85,6 +85,8 @@ class PageState final : public platform::SystemObserver {
 
     // Into a condition of an unavailable hub: the status button says so. The notice is shown by
     // the caller, once its timers are set.
+    bool refusedElsewhere(const platform::LoadFailure& failure, const std::string& host);
+    void dismissRefused();
     void setCondition(Condition condition);
     // The conditions in which the page that failed is tried again (by a trigger or the user).
     static bool awaitsTry(Condition condition);
@@ -134,6 +136,8 @@ class PageState final : public platform::SystemObserver {
     std::optional<Clock::time_point> unansweredSince_;
     // The page waits on the user's answer to a script dialog and answers nothing meanwhile.
     bool waitingOnDialog_ = false;
+    // The notice of another host's page whose certificate was refused is in view, over the page.
+    bool refusedShown_ = false;
 
     std::shared_ptr<PageState*> self_;
 };

@@ -251,8 +251,6 @@ TEST_F(PageStateTest, WhichFailedLoadsShowTheNotice) {
         {"the hub, a bad answer", kThread, LoadError::badResponse, true},
         {"the hub, any other failure", kThread, LoadError::other, true},
         {"another host, no network", "https://example.org/", LoadError::hostNotFound, false},
-        {"another host, its certificate refused", "https://example.org/", LoadError::badCertificate,
-         false},
         {"another host, a redirect loop", "https://example.org/", LoadError::tooManyRedirects,
          false},
         {"a subdomain of the hub", "https://www.hub.example.com/", LoadError::timedOut, false},
@@ -448,6 +446,48 @@ TEST_F(PageStateTest, ARefusedCertificateIsNeverLetThroughAndOnlyTriedWhenSometh
     EXPECT_EQ(condition(), Condition::shown);
     EXPECT_EQ(status().note, "");
     EXPECT_EQ(launched.platform.systemObserver, nullptr);
+}
+
+TEST_F(PageStateTest, AnotherHostsPageWithARefusedCertificateIsToldAndTheUserGoesBack) {
+    const std::string other = "https://sso.example.org/login";
+    status().title = " 4";
+    clear();
+    EXPECT_TRUE(fail(other, LoadError::badCertificate, CertificateFault::wrongHost));
+    EXPECT_EQ(notice(),
+              (Notice{"Can\u2019t verify sso.example.org",
+                      "The certificate \u201csso.example.org\u201d offered is for another host, so "
+                      "the connection was not made.",
+                      "Go Back", std::nullopt, false}));
+    // The hub is not what failed: its page is still there underneath, and still counted.
+    EXPECT_TRUE(status().available);
+    EXPECT_EQ(status().title, " 4");
+    EXPECT_TRUE(poll());
+    ASSERT_TRUE(launched.web().completeNext("5"));
+    EXPECT_EQ(status().title, " 5");
+    // Nothing is tried again, and nothing is watched for it.
+    launched.platform.advance(1h);
+    EXPECT_EQ(loads(), std::vector<Load>{});
+    EXPECT_EQ(launched.platform.systemObserver, nullptr);
+    // Its other failures keep the engine's own page.
+    EXPECT_FALSE(fail(other, LoadError::hostNotFound));
+
+    // The notice's button goes back to that page, as it was: nothing is loaded.
+    launched.web().notice->action();
+    EXPECT_EQ(launched.web().notice, std::nullopt);
+    EXPECT_EQ(loads(), std::vector<Load>{});
+    // So does a commit of another page, and the user's Reload (of the page underneath).
+    ASSERT_TRUE(fail(other, LoadError::badCertificate));
+    launched.app->didCommitNavigation();
+    EXPECT_EQ(launched.web().notice, std::nullopt);
+    ASSERT_TRUE(fail(other, LoadError::badCertificate));
+    launched.app->reloadPage();
+    EXPECT_EQ(launched.web().notice, std::nullopt);
+    EXPECT_EQ(loads(), one("reload", 1));
+
+    // While the hub itself is away, its own notice stays.
+    ASSERT_TRUE(fail(kThread, LoadError::connectionRefused));
+    EXPECT_FALSE(fail(other, LoadError::badCertificate));
+    EXPECT_EQ(condition(), Condition::offline);
 }
 
 TEST_F(PageStateTest, AHubThatFailsOtherwiseIsTriedAgainLaterWithGrowingWaits) {
