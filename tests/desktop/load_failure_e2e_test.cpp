@@ -1,11 +1,11 @@
 // The hub's load failing in ways its page cannot show, on the real app under
 // scripts/with-display.sh: a hub that redirects for ever, then answers with a page of its own, then
 // sends the app to another host's page and then to an https hub, each with a certificate that is
-// refused, for each fault in turn; and an
-// authority the administrator adds to the system's store (update-ca-certificates), which the
-// running app trusts from then on. The certificates are made here with openssl. What the app
-// decided is read where a user reads it: the status item's icon and tool tip, and the screenshots
-// of the window's notice (artifacts/). The hub's log says what the app asked for, and when.
+// refused, for each fault in turn; and an authority the administrator adds to the system's store
+// (update-ca-certificates), which the app trusts. The certificates are made here with openssl.
+// What the app decided is read where a user reads it: the status item's icon and tool tip, and
+// the screenshots of the window's notice (artifacts/). The hub's log says what the app asked for,
+// and when.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -331,18 +331,15 @@ TEST_F(LoadFailureTest, AnAuthorityAddedToTheSystemIsTrustedAndItsFaultyCertific
 
     const int port = freePort();
     std::optional<Hub> hub;
-    hub.emplace(dir.path() / "hub-before", port, good);
-    AppRun app(home, *hub);
-    // Not trusted yet.
-    ASSERT_TRUE(waitForNote(app, "not available: certificate from an unknown authority"))
-        << toolTip(app);
-
     const std::string store = SystemAuthority::snapshot();
     {
-        // The administrator adds the authority: the running app trusts it at the next try.
+        // The administrator adds the authority, then the app starts: the hub loads. (A running
+        // app trusts it from its next try on Debian 12, but only once started again on Debian
+        // 13, whose TLS library keeps the store it read: as every other program there.)
         SystemAuthority installed(authority.certificate());
         ASSERT_TRUE(installed.trusted(authority.certificate()));
-        pressReload();
+        hub.emplace(dir.path() / "hub-before", port, good);
+        AppRun app(home, *hub);
         ASSERT_TRUE(waitUntil([&] { return hub->eventCount("loaded") >= 1; }, 30s))
             << "the hub's page did not load with its authority trusted: " << toolTip(app);
         EXPECT_TRUE(waitForIcon(app, kIcon, 5s));
@@ -371,10 +368,10 @@ TEST_F(LoadFailureTest, AnAuthorityAddedToTheSystemIsTrustedAndItsFaultyCertific
         pressReload();
         ASSERT_TRUE(waitUntil([&] { return hub->eventCount("loaded") >= 1; }, 30s));
         EXPECT_TRUE(waitForIcon(app, kIcon, 5s));
+        EXPECT_EQ(app.quit(), 0);
     }
     // The store is as it was.
     EXPECT_EQ(SystemAuthority::snapshot(), store);
-    EXPECT_EQ(app.quit(), 0);
 }
 
 }  // namespace
