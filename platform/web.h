@@ -61,21 +61,41 @@ enum class NavigationResponsePolicy { allow = 1, download = 2 };
 
 // Why a load of the main frame failed, as far as the core tells failures apart.
 enum class LoadError {
-    cancelled,           // another load took its place
-    policy,              // stopped by a decision (a download, an ignored navigation, a port)
-    plugin,              // a plug-in's failure
-    hostNotFound,        // the name did not resolve
-    connectionRefused,   // nothing listens there
-    timedOut,            // no answer in time
-    networkUnreachable,  // no route to the host: no network
-    connectionLost,      // the connection closed or broke before the page came
-    proxyFailed,         // the proxy could not be reached or refused
-    other,               // anything else: a bad answer, TLS, a file or scheme error
+    cancelled,               // another load took its place
+    policy,                  // stopped by a decision (a download, an ignored navigation, a port)
+    plugin,                  // a plug-in's failure, or the engine's media player taking the load
+    hostNotFound,            // the name did not resolve
+    connectionRefused,       // nothing listens there
+    timedOut,                // no answer in time
+    networkUnreachable,      // no route to the host: no network
+    connectionLost,          // the connection closed or broke before the page came
+    proxyFailed,             // the proxy could not be reached or refused
+    badCertificate,          // the host's certificate was refused (LoadFailure says why)
+    secureConnectionFailed,  // the encrypted connection could not be set up
+    tooManyRedirects,        // the host kept redirecting and the page never came
+    badResponse,             // the host's answer could not be read
+    other,                   // anything else: a file or scheme error, one the engine names no more
+};
+
+// Why the certificate a host offered was refused. When several apply, the engine's report is read
+// in this order (as browsers report them): who vouches for it comes before what it says, since
+// without a trusted issuer its name and dates are only what anyone wrote.
+enum class CertificateFault {
+    revoked,           // its issuer withdrew it
+    selfSigned,        // it names itself as its issuer: nobody vouches for it
+    unknownAuthority,  // its issuer is no authority this computer trusts
+    wrongHost,         // it is for another host
+    expired,           // its time is over (or this computer's clock is wrong)
+    notYetValid,       // its time has not begun (or this computer's clock is wrong)
+    insecure,          // it is signed with an algorithm too weak to trust
+    unverified,        // it could not be verified, for a reason the engine does not name
 };
 
 struct LoadFailure {
     std::string url;  // the address that failed to load
     LoadError error = LoadError::other;
+    // Why the certificate was refused; meaningful only for LoadError::badCertificate.
+    CertificateFault certificate = CertificateFault::unverified;
 };
 
 // The app's own page, shown in place of the web page while the hub cannot be shown: what
@@ -89,6 +109,8 @@ struct PageNotice {
     // The next try, counted down on the page from when the notice is shown; none: none planned.
     std::optional<double> nextTryInSeconds;
     bool trying = false;  // a try is under way now
+    // When the next try comes, where no countdown says it (e.g. "when the network changes").
+    std::string nextTryNote;
 };
 
 struct ScriptMessage {

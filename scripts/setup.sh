@@ -54,8 +54,9 @@ tests=(
   # appstreamcli and desktop-file-validate for the metainfo and the desktop entry
   dpkg-dev file lintian appstream desktop-file-utils
   # the upgrade test (tests/package/upgrade_test.sh): the release's package is built from git, and
-  # the hub's https certificate is made with openssl
-  git openssl
+  # the hub's https certificate is made with openssl; the certificate tests make theirs with it
+  # too, and add an authority to the system's store with update-ca-certificates
+  git openssl ca-certificates
   # the compiler cache of the Debian 13 stage's builds
   ccache
 )

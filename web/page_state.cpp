@@ -16,23 +16,6 @@ using Condition = PageState::Condition;
 constexpr const char* kOfflineSymbol = "wifi.slash";
 constexpr const char* kTroubleSymbol = "exclamationmark.triangle";
 
-// What the status button says beside the app's name while the hub is unavailable.
-const char* noteFor(Condition condition) {
-    switch (condition) {
-        case Condition::offline:
-            return "offline";
-        case Condition::stopped:
-            return "stopped";
-        case Condition::notResponding:
-            return "not responding";
-        case Condition::signInNeeded:
-            return "offline";
-        case Condition::shown:
-            break;
-    }
-    return "";
-}
-
 std::string quoted(const std::string& host) {
     return "\u201c" + host + "\u201d";
 }
@@ -42,9 +25,53 @@ std::string hostOf(const std::string& url) {
     return parsed && parsed->host ? *parsed->host : std::string();
 }
 
+// The doubling wait from `first` up to `longest`.
+std::chrono::seconds doubling(std::chrono::seconds first, std::chrono::seconds longest,
+                              int failedTries) {
+    auto wait = first;
+    for (int i = 1; i < failedTries && wait < longest; ++i) wait *= 2;
+    return std::min(wait, longest);
+}
+
+const char* certificateNote(platform::CertificateFault fault) {
+    using platform::CertificateFault;
+    switch (fault) {
+        case CertificateFault::revoked:
+            return "revoked certificate";
+        case CertificateFault::selfSigned:
+            return "self-signed certificate";
+        case CertificateFault::unknownAuthority:
+            return "certificate from an unknown authority";
+        case CertificateFault::wrongHost:
+            return "certificate for another host";
+        case CertificateFault::expired:
+            return "expired certificate";
+        case CertificateFault::notYetValid:
+            return "certificate not valid yet";
+        case CertificateFault::insecure:
+            return "insecure certificate";
+        case CertificateFault::unverified:
+            break;
+    }
+    return "unverified certificate";
+}
+
+const char* failedNote(platform::LoadError error) {
+    switch (error) {
+        case platform::LoadError::tooManyRedirects:
+            return "too many redirections";
+        case platform::LoadError::secureConnectionFailed:
+            return "no secure connection";
+        case platform::LoadError::badResponse:
+            return "unreadable answer";
+        default:
+            return "page not loaded";
+    }
+}
+
 }  // namespace
 
-bool isNetworkFailure(platform::LoadError error) {
+Condition conditionFor(platform::LoadError error) {
     switch (error) {
         case platform::LoadError::hostNotFound:
         case platform::LoadError::connectionRefused:
@@ -52,21 +79,42 @@ bool isNetworkFailure(platform::LoadError error) {
         case platform::LoadError::networkUnreachable:
         case platform::LoadError::connectionLost:
         case platform::LoadError::proxyFailed:
-            return true;
+            return Condition::offline;
+        case platform::LoadError::badCertificate:
+            return Condition::untrusted;
+        case platform::LoadError::secureConnectionFailed:
+        case platform::LoadError::tooManyRedirects:
+        case platform::LoadError::badResponse:
+        case platform::LoadError::other:
+            return Condition::failed;
         case platform::LoadError::cancelled:
         case platform::LoadError::policy:
         case platform::LoadError::plugin:
-        case platform::LoadError::other:
             break;
     }
-    return false;
+    return Condition::shown;
 }
 
-std::chrono::seconds retryDelay(int failedTries) {
-    // Doubling from 2 seconds: quick while the outage may be a blip, then once a minute.
-    if (failedTries <= 1) return 2s;
-    if (failedTries >= 6) return 60s;
-    return std::chrono::seconds(2 << (failedTries - 1));
+std::optional<std::chrono::seconds> nextTryAfter(Condition condition, int failedTries) {
+    switch (condition) {
+        case Condition::offline:
+            // Quick while the outage may be a blip, then once a minute.
+            return doubling(2s, 60s, failedTries);
+        case Condition::failed:
+            // The hub answers, but wrongly: a person mends that, in minutes rather than seconds,
+            // and each try of a redirect loop costs the hub some twenty requests. So the first try
+            // comes soon enough for a passing fault (a deploy), then the waits grow, so that
+            // every window left open all day does not keep hammering a broken hub.
+            return doubling(30s, 300s, failedTries);
+        case Condition::untrusted:
+            // The same certificate comes back until something changes: a timer would only loop.
+        case Condition::shown:
+        case Condition::stopped:
+        case Condition::notResponding:
+        case Condition::signInNeeded:
+            break;
+    }
+    return std::nullopt;
 }
 
 std::string failureMessage(platform::LoadError error, const std::string& host) {
@@ -84,9 +132,65 @@ std::string failureMessage(platform::LoadError error, const std::string& host) {
             return "The connection to " + quoted(host) + " was lost.";
         case platform::LoadError::proxyFailed:
             return "The proxy server did not let the connection through.";
+        case platform::LoadError::tooManyRedirects:
+            return quoted(host) + " kept redirecting the page, so it never arrived.";
+        case platform::LoadError::secureConnectionFailed:
+            return "A secure connection to " + quoted(host) + " could not be set up.";
+        case platform::LoadError::badResponse:
+            return quoted(host) + " sent an answer that could not be read.";
+        case platform::LoadError::other:
+            return "The page of " + quoted(host) + " could not be loaded.";
         default:
             return quoted(host) + " could not be reached.";
     }
+}
+
+std::string certificateMessage(platform::CertificateFault fault, const std::string& host) {
+    using platform::CertificateFault;
+    const std::string notMade = ", so the connection was not made.";
+    switch (fault) {
+        case CertificateFault::revoked:
+            return "The certificate of " + quoted(host) + " has been revoked" + notMade;
+        case CertificateFault::selfSigned:
+            return quoted(host) + " offered a self-signed certificate, which nobody vouches for" +
+                   notMade;
+        case CertificateFault::unknownAuthority:
+            return "The certificate of " + quoted(host) +
+                   " comes from an authority this computer does not trust" + notMade;
+        case CertificateFault::wrongHost:
+            return "The certificate " + quoted(host) + " offered is for another host" + notMade;
+        case CertificateFault::expired:
+            return "The certificate of " + quoted(host) +
+                   " has expired (or this computer\u2019s clock is wrong)" + notMade;
+        case CertificateFault::notYetValid:
+            return "The certificate of " + quoted(host) +
+                   " is not valid yet (or this computer\u2019s clock is wrong)" + notMade;
+        case CertificateFault::insecure:
+            return "The certificate of " + quoted(host) + " uses an insecure algorithm" + notMade;
+        case CertificateFault::unverified:
+            break;
+    }
+    return "The certificate of " + quoted(host) + " could not be verified" + notMade;
+}
+
+std::string statusNote(Condition condition, const platform::LoadFailure& failure) {
+    switch (condition) {
+        case Condition::offline:
+            return "offline";
+        case Condition::untrusted:
+            return std::string("not available: ") + certificateNote(failure.certificate);
+        case Condition::failed:
+            return std::string("not available: ") + failedNote(failure.error);
+        case Condition::stopped:
+            return "stopped";
+        case Condition::notResponding:
+            return "not responding";
+        case Condition::signInNeeded:
+            return "offline";
+        case Condition::shown:
+            break;
+    }
+    return "";
 }
 
 PageState::PageState(const Settings& settings, platform::Platform& platform)
@@ -113,23 +217,35 @@ bool PageState::loadFailed(const platform::LoadFailure& failure) {
     // A cancelled load was replaced by another, whose own end will come.
     if (web_ == nullptr || failure.error == platform::LoadError::cancelled) return false;
     const auto url = parseUrl(failure.url);
-    if (!url || !url->host || !settings_.isInside(*url->host)) return false;
-    if (!isNetworkFailure(failure.error)) {
-        // The hub answered, or something other than the network stands in the way: trying again
-        // would not help. The engine's own handling applies.
+    if (!url || !url->host) return false;
+    // Only the hub and the sign-in pages it depends on take the hub's way: another host's page is
+    // no part of the hub.
+    if (!settings_.isInside(*url->host)) return refusedElsewhere(failure, *url->host);
+    const Condition next = conditionFor(failure.error);
+    if (next == Condition::shown) {
+        // No failure of the hub's: a decision stopped the load, or the engine took it over.
         if (std::exchange(trying_, false) && condition_ != Condition::shown) showPageAgain();
         return false;
     }
     trying_ = false;
+    // Failures count in a row of the same trouble; another trouble starts from its first wait.
+    const bool same = next == condition_;
+    if (!same) failedTries_ = 0;
     failure_ = failure;
     ++failedTries_;
-    setCondition(Condition::offline);
+    setCondition(next);
+    // Within a condition the note may change still (another certificate, another failure).
+    if (same && status_ != nullptr) status_->setAvailability(false, statusNote(next, failure_));
     if (std::exchange(triggeredWhileTrying_, false)) {
         tryAgain(false);
-    } else {
-        arm(retryDelay(failedTries_), [this] { tryAgain(false); });
-        showNotice();
+        return true;
     }
+    if (const auto delay = nextTryAfter(next, failedTries_)) {
+        arm(*delay, [this] { tryAgain(false); });
+    } else {
+        disarm();
+    }
+    showNotice();
     return true;
 }
 
@@ -146,7 +262,35 @@ void PageState::signInNeeded(const std::string& message) {
 void PageState::loadCommitted() {
     trying_ = false;
     triggeredWhileTrying_ = false;
-    if (condition_ != Condition::shown) showPageAgain();
+    if (condition_ != Condition::shown) {
+        showPageAgain();
+    } else if (std::exchange(refusedShown_, false)) {
+        web_->hidePageNotice();
+    }
+}
+
+// Another host's page whose certificate was refused: the load did not happen, and the page the
+// view holds (the hub's, mostly) is still there under the notice, still counted. Said as plainly
+// as for the hub, with no way past it and nothing tried again: the user goes back to that page.
+// Its other failures keep the engine's own page, as they always had.
+bool PageState::refusedElsewhere(const platform::LoadFailure& failure, const std::string& host) {
+    if (failure.error != platform::LoadError::badCertificate || condition_ != Condition::shown) {
+        return false;
+    }
+    platform::PageNotice notice;
+    notice.symbolName = kTroubleSymbol;
+    notice.title = "Can\u2019t verify " + host;
+    notice.message = certificateMessage(failure.certificate, host);
+    notice.buttonTitle = "Go Back";
+    notice.action = weak(&PageState::dismissRefused);
+    refusedShown_ = true;
+    web_->showPageNotice(notice);
+    return true;
+}
+
+void PageState::dismissRefused() {
+    if (!std::exchange(refusedShown_, false) || condition_ != Condition::shown) return;
+    web_->hidePageNotice();
 }
 
 // The states
@@ -156,7 +300,7 @@ void PageState::setCondition(Condition condition) {
     const bool wasAvailable = available();
     condition_ = condition;
     if (status_ != nullptr) {
-        status_->setAvailability(false, noteFor(condition));
+        status_->setAvailability(false, statusNote(condition, failure_));
         // No count while the hub is away, so that nothing stale shows; the poll keeps it clear.
         if (wasAvailable) status_->setTitle("");
     }
@@ -166,6 +310,7 @@ void PageState::setCondition(Condition condition) {
 
 void PageState::showPageAgain() {
     condition_ = Condition::shown;
+    refusedShown_ = false;
     failedTries_ = 0;
     disarm();
     web_->hidePageNotice();
@@ -174,6 +319,7 @@ void PageState::showPageAgain() {
 }
 
 void PageState::showNotice() {
+    refusedShown_ = false;  // the hub's notice takes its place
     platform::PageNotice notice;
     notice.buttonTitle = "Reload";
     notice.symbolName = kTroubleSymbol;
@@ -181,6 +327,18 @@ void PageState::showNotice() {
         case Condition::offline:
             notice.symbolName = kOfflineSymbol;
             notice.title = "Can\u2019t reach " + std::string(contract::kWindowTitle);
+            notice.message = failureMessage(failure_.error, hostOf(failure_.url));
+            notice.buttonTitle = "Try Again";
+            break;
+        case Condition::untrusted:
+            // One way on only: trying again. The certificate is never let through.
+            notice.title = "Can\u2019t verify " + std::string(contract::kWindowTitle);
+            notice.message = certificateMessage(failure_.certificate, hostOf(failure_.url));
+            notice.buttonTitle = "Try Again";
+            notice.nextTryNote = "Tried again when the network changes or the computer wakes.";
+            break;
+        case Condition::failed:
+            notice.title = "Can\u2019t load " + std::string(contract::kWindowTitle);
             notice.message = failureMessage(failure_.error, hostOf(failure_.url));
             notice.buttonTitle = "Try Again";
             break;
@@ -208,9 +366,14 @@ void PageState::showNotice() {
     web_->showPageNotice(notice);
 }
 
-// Network and wake-ups are only of interest while waiting to reach the hub again.
+bool PageState::awaitsTry(Condition condition) {
+    return condition == Condition::offline || condition == Condition::untrusted ||
+           condition == Condition::failed;
+}
+
+// Network and wake-ups are only of interest while waiting to load the hub again.
 void PageState::updateObserving() {
-    const bool wanted = condition_ == Condition::offline;
+    const bool wanted = awaitsTry(condition_);
     if (wanted == observing_) return;
     observing_ = wanted;
     platform_.observeSystem(wanted ? this : nullptr);
@@ -236,7 +399,7 @@ void PageState::disarm() {
 // Trying again
 
 void PageState::tryAgain(bool byUser) {
-    if (condition_ != Condition::offline) return;
+    if (!awaitsTry(condition_)) return;
     if (trying_ && !byUser) {
         triggeredWhileTrying_ = true;
         return;
@@ -260,10 +423,12 @@ void PageState::systemDidWake() {
 void PageState::reload() {
     if (web_ == nullptr) return;
     if (userReloads_ && userReloads_()) return;
-    if (condition_ == Condition::offline) {
+    if (awaitsTry(condition_)) {
         tryAgain(true);
         return;
     }
+    // The page under a refused page's notice is what the user asks to see again.
+    dismissRefused();
     // A reload would wait on a page that hangs: its process ends first.
     if (unresponsive()) endProcess();
     web_->reload();
@@ -293,7 +458,7 @@ void PageState::processTerminated() {
     }
     // The hub itself, as at launch, not whatever page the view was on.
     web_->loadRequest(platform::UrlRequest{settings_.HUB.text, 0, 60});
-    if (condition_ == Condition::offline) {
+    if (awaitsTry(condition_)) {
         // It stands for the next try: its failure or its page ends the wait.
         disarm();
         trying_ = true;

@@ -1,8 +1,9 @@
 #pragma once
 // Keeping the hub in the window through a whole day. When the hub cannot be shown (the network
-// is away, its page's process keeps dying, or the page stopped answering) the window shows the
-// app's own notice in its place, the status button says the hub is unavailable rather than
-// showing "nothing unread", and the hub is tried again until it is back. Every decision is here;
+// is away, its certificate is refused, its load fails otherwise, its page's process keeps dying,
+// or the page stopped answering) the window shows the app's own notice in its place, the status
+// button says the hub is unavailable rather than showing "nothing unread", and the hub is tried
+// again until it is back. Every decision is here;
 // the platform only reports what happens (plain values) and carries out the result.
 
 #include <chrono>
@@ -19,22 +20,16 @@
 
 namespace quovan::web {
 
-// Failures that mean the hub could not be reached over the network: worth trying again later.
-// A cancelled load (another took its place), a decision, a plug-in or a bad answer are not.
-bool isNetworkFailure(platform::LoadError error);
-
-// The wait before the next try after `failedTries` network failures in a row (at least 1):
-// 2, 4, 8, 16, 32 seconds, then a minute each time.
-std::chrono::seconds retryDelay(int failedTries);
-
-// What failed, in one sentence the user reads, for a network failure of a page of `host`.
-std::string failureMessage(platform::LoadError error, const std::string& host);
-
 class PageState final : public platform::SystemObserver {
   public:
     enum class Condition {
-        shown,          // the web page is in view (or loading)
-        offline,        // the hub could not be reached; tried again with growing waits
+        shown,    // the web page is in view (or loading)
+        offline,  // the hub could not be reached; tried again with growing waits
+        // The hub's certificate was refused. Never let through; tried again only when something
+        // may have changed it (the network, a wake-up, the user), since a try finds the same
+        // certificate until then.
+        untrusted,
+        failed,         // the hub's load failed otherwise (a redirect loop); tried again later
         stopped,        // the page's process died too often; tried once more a minute later
         notResponding,  // the page has not answered for kHungAfter
         signInNeeded,   // a proxy waits for a user name and password the user has not given
@@ -90,7 +85,11 @@ class PageState final : public platform::SystemObserver {
 
     // Into a condition of an unavailable hub: the status button says so. The notice is shown by
     // the caller, once its timers are set.
+    bool refusedElsewhere(const platform::LoadFailure& failure, const std::string& host);
+    void dismissRefused();
     void setCondition(Condition condition);
+    // The conditions in which the page that failed is tried again (by a trigger or the user).
+    static bool awaitsTry(Condition condition);
     void showPageAgain();
     void showNotice();
     void updateObserving();
@@ -114,7 +113,8 @@ class PageState final : public platform::SystemObserver {
 
     Condition condition_ = Condition::shown;
     ReloadGuard guard_;
-    // Offline: the load that failed (tried again as it was) and how many failed in a row.
+    // Offline, untrusted or failed: the load that failed (tried again as it was) and how many
+    // failed in a row in that condition.
     platform::LoadFailure failure_;
     int failedTries_ = 0;
     // A try of ours is under way (loading), and a trigger came meanwhile: then the next try
@@ -136,8 +136,28 @@ class PageState final : public platform::SystemObserver {
     std::optional<Clock::time_point> unansweredSince_;
     // The page waits on the user's answer to a script dialog and answers nothing meanwhile.
     bool waitingOnDialog_ = false;
+    // The notice of another host's page whose certificate was refused is in view, over the page.
+    bool refusedShown_ = false;
 
     std::shared_ptr<PageState*> self_;
 };
+
+// What a failed load of an inside page makes of the hub: the condition it enters, or `shown`
+// where the engine's own handling applies (another load took its place, a decision stopped it,
+// the engine's media player took it over).
+PageState::Condition conditionFor(platform::LoadError error);
+
+// The wait before the next try in `condition` after `failedTries` failures in a row (at least 1),
+// or none where no timer tries again. Offline: 2, 4, 8, 16, 32 seconds, then a minute each time.
+// Failed: 30 seconds, doubling up to 5 minutes.
+std::optional<std::chrono::seconds> nextTryAfter(PageState::Condition condition, int failedTries);
+
+// What failed, in one sentence the user reads, for a failure of a page of `host`.
+std::string failureMessage(platform::LoadError error, const std::string& host);
+// Why the certificate of `host` was refused, and that the connection was not made: one sentence.
+std::string certificateMessage(platform::CertificateFault fault, const std::string& host);
+// What the status button says beside the app's name while the hub is unavailable ("offline");
+// `failure` is the failed load behind an offline, untrusted or failed hub.
+std::string statusNote(PageState::Condition condition, const platform::LoadFailure& failure);
 
 }  // namespace quovan::web

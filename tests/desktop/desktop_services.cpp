@@ -1,11 +1,14 @@
-// Stand-ins for two desktop services the app talks to, for the tests: the Settings portal
+// Stand-ins for desktop services the app talks to, for the tests: the Settings portal
 // (org.freedesktop.portal.Desktop, org.freedesktop.portal.Settings, only the appearance's
-// color-scheme) and the file manager (org.freedesktop.FileManager1). Every call is written as one
-// JSON line to LOG; {"ready":true} once every name asked for is owned.
-//   usage: quovan-desktop-services LOG [--portal SCHEME] [--portal-v1] [--file-manager]
+// color-scheme), the file manager (org.freedesktop.FileManager1) and the login manager's sleep
+// signal (org.freedesktop.login1). Every call is written as one JSON line to LOG; {"ready":true}
+// once every name asked for is owned.
+//   usage: quovan-desktop-services LOG [--portal SCHEME] [--portal-v1] [--file-manager] [--login1]
 // --portal SCHEME: the colour scheme to answer (0 none, 1 dark, 2 light); SIGUSR1 switches it to
 // dark, SIGUSR2 to light, each with the SettingChanged signal. --portal-v1: a portal before
-// version 2, without ReadOne.
+// version 2, without ReadOne. --login1: SIGHUP sends PrepareForSleep(true), then (false), as a
+// computer going to sleep and waking; the login manager lives on the system bus, so the test
+// gives this stand-in as its session bus the bus it gives the app as the system bus.
 
 #include <gio/gio.h>
 #include <glib-unix.h>
@@ -124,6 +127,18 @@ void setScheme(Services* services, std::uint32_t scheme) {
     services->write({{"changed", scheme}});
 }
 
+constexpr const char* kLoginName = "org.freedesktop.login1";
+
+void sleepAndWake(Services* services) {
+    for (const gboolean goingToSleep : {gboolean(TRUE), gboolean(FALSE)}) {
+        g_dbus_connection_emit_signal(services->bus, nullptr, "/org/freedesktop/login1",
+                                      "org.freedesktop.login1.Manager", "PrepareForSleep",
+                                      g_variant_new("(b)", goingToSleep), nullptr);
+    }
+    g_dbus_connection_flush_sync(services->bus, nullptr, nullptr);
+    services->write({{"woke", true}});
+}
+
 void own(Services& services, const char* name) {
     services.names += 1;
     g_bus_own_name_on_connection(
@@ -144,12 +159,12 @@ void own(Services& services, const char* name) {
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::cerr << "usage: " << argv[0]
-                  << " LOG [--portal SCHEME] [--portal-v1] [--file-manager]\n";
+                  << " LOG [--portal SCHEME] [--portal-v1] [--file-manager] [--login1]\n";
         return 2;
     }
     Services services;
     services.log.open(argv[1], std::ios::app);
-    bool portal = false, fileManager = false;
+    bool portal = false, fileManager = false, login = false;
     for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "--portal") == 0 && i + 1 < argc) {
             portal = true;
@@ -158,6 +173,8 @@ int main(int argc, char** argv) {
             services.v1 = true;
         } else if (std::strcmp(argv[i], "--file-manager") == 0) {
             fileManager = true;
+        } else if (std::strcmp(argv[i], "--login1") == 0) {
+            login = true;
         }
     }
     services.bus = quovan::test::desktop::standInBus();
@@ -176,6 +193,16 @@ int main(int argc, char** argv) {
                                           fileManagerNode->interfaces[0], &fileManagerTable,
                                           &services, nullptr, nullptr);
         own(services, kFileManagerName);
+    }
+    if (login) {
+        own(services, kLoginName);
+        g_unix_signal_add(
+            SIGHUP,
+            [](gpointer s) -> gboolean {
+                sleepAndWake(static_cast<Services*>(s));
+                return G_SOURCE_CONTINUE;
+            },
+            &services);
     }
     g_unix_signal_add(
         SIGUSR1,

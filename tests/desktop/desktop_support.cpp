@@ -108,12 +108,17 @@ int freePort() {
     return port;
 }
 
-Hub::Hub(const fs::path& folder, int port) : log_(folder / "hub.log") {
+Hub::Hub(const fs::path& folder, int port, const std::optional<HubCertificate>& tls)
+    : log_(folder / "hub.log"), tls_(tls.has_value()) {
     const fs::path out = folder / "hub.out";
-    server_.emplace("/usr/bin/python3",
-                    std::vector<std::string>{QUOVAN_SOURCE_DIR "/tests/hub/server.py", "--log",
-                                             log_.string(), "--port", std::to_string(port)},
-                    std::map<std::string, std::string>{}, out);
+    std::vector<std::string> args{QUOVAN_SOURCE_DIR "/tests/hub/server.py", "--log", log_.string(),
+                                  "--port", std::to_string(port)};
+    if (tls) args.insert(args.end(), {"--tls", tls->certificate.string(), tls->key.string()});
+    // A hub started again in the same folder writes its own lines.
+    fs::create_directories(folder);
+    std::error_code ignored;
+    fs::remove(out, ignored);
+    server_.emplace("/usr/bin/python3", args, std::map<std::string, std::string>{}, out);
     const bool up = waitUntil(
         [&] {
             std::istringstream lines(readFile(out));
@@ -147,6 +152,14 @@ int Hub::eventCount(const std::string& event) const {
     int n = 0;
     for (const auto& r : records()) {
         if (r.value("kind", "") == "event" && r.value("event", "") == event) ++n;
+    }
+    return n;
+}
+
+int Hub::handshakes(bool ok) const {
+    int n = 0;
+    for (const auto& r : records()) {
+        if (r.value("kind", "") == "tls" && r.value("ok", !ok) == ok) ++n;
     }
     return n;
 }

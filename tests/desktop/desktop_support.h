@@ -57,16 +57,28 @@ class Background {
 // A TCP port of the loopback address that nothing listens on (at the time of asking).
 int freePort();
 
+// A certificate and its key, as PEM files, for a hub that serves https.
+struct HubCertificate {
+    std::filesystem::path certificate;
+    std::filesystem::path key;
+};
+
 // The local hub (tests/hub/server.py) on a free port, or on `port` when one is given, with its
-// log of requests and page events.
+// log of requests and page events; over https with `tls`.
 class Hub {
   public:
-    explicit Hub(const std::filesystem::path& folder, int port = 0);
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+    explicit Hub(const std::filesystem::path& folder, int port = 0,
+                 const std::optional<HubCertificate>& tls = std::nullopt);
+    std::string url() const {
+        return std::string(tls_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_) + "/";
+    }
     int port() const { return port_; }
     std::vector<nlohmann::json> records() const;
     std::vector<nlohmann::json> requests(const std::string& path) const;
     int eventCount(const std::string& event) const;
+    // The TLS handshakes the hub saw that came through (`ok`) or were refused.
+    int handshakes(bool ok) const;
+    // The hub's control requests, over plain http only.
     void setUnread(const std::string& value) const;
     std::string get(const std::string& pathAndQuery) const;
 
@@ -74,6 +86,7 @@ class Hub {
     std::filesystem::path log_;
     std::optional<Background> server_;
     int port_ = 0;
+    bool tls_ = false;
 };
 
 // The test build of the app, pointed at the hub, with its own home and XDG folders.

@@ -11,12 +11,15 @@ GET /hang-once answers the first time with a page that never stops running its s
 page), and every later time with the hub's page. GET /media/<name> serves a file the test put in
 the "media" folder beside the log. GET /web/attachment?broken=1 promises more than it sends and
 closes the connection: a download that fails. GET /web/private asks for HTTP Basic credentials
-(the test's own, TEST_SIGN_IN below) and, given them, serves web/private.html.
-closes the connection: a download that fails. POST /recordings/<name> keeps the request's body
-as <name> in the "recordings" folder beside the log (a plain name: letters, digits, ".", "_", "-").
+(the test's own, TEST_SIGN_IN below) and, given them, serves web/private.html. POST
+/recordings/<name> keeps the request's body as <name> in the "recordings" folder beside the log (a
+plain name: letters, digits, ".", "_", "-"). GET /flaky answers as GET /set-flaky?answer=<how>
+last said: "loop" (the default) redirects to itself for ever, "unavailable" is an HTTP 503 with a
+page of the hub's own, "page" is the hub's page, "redirect:<url>" redirects there.
 
-With --tls CERT KEY it serves https, for the installed app, whose hub address is https; --host
-and --port then say where (the package's upgrade test serves the built-in address this way).
+With --tls CERT KEY it serves https, for the installed app, whose hub address is https, and for
+the tests of certificates; --host and --port then say where (the package's upgrade test serves
+the built-in address this way). Each TLS handshake is logged, whether it came through or not.
 """
 import argparse
 import base64
@@ -43,6 +46,7 @@ class Hub:
         self.log_path = log_path
         self.unread = ""
         self.hung = False
+        self.flaky = "loop"
 
     def log(self, record):
         record["time"] = time.time()
@@ -56,6 +60,24 @@ def make_handler(hub):
 
         def log_message(self, *args):  # quiet: the JSON log is the record
             pass
+
+        def setup(self):
+            # The handshake, here rather than at the first read, so that one a client refuses
+            # (a certificate it does not trust) is logged as such.
+            self.refused = False
+            if isinstance(self.request, ssl.SSLSocket):
+                try:
+                    self.request.do_handshake()
+                except (ssl.SSLError, OSError) as error:
+                    hub.log({"kind": "tls", "ok": False, "error": str(error)})
+                    self.refused = True
+                else:
+                    hub.log({"kind": "tls", "ok": True})
+            super().setup()
+
+        def handle(self):
+            if not self.refused:
+                super().handle()
 
         def send(self, status, body, content_type, extra=()):
             data = body.encode("utf-8")
@@ -101,6 +123,19 @@ def make_handler(hub):
             elif url.path == "/record":
                 hub.log({"kind": "event", "event": query.get("event", "")})
                 self.send(200, "ok", "text/plain")
+            elif url.path == "/set-flaky":
+                hub.flaky = query.get("answer", "loop")
+                self.send(200, "ok", "text/plain")
+            elif url.path == "/flaky":
+                if hub.flaky == "unavailable":
+                    self.send(503, (PAGES / "unavailable.html").read_text(encoding="utf-8"),
+                              "text/html; charset=utf-8", [("Retry-After", "120")])
+                elif hub.flaky == "page":
+                    self.send(200, (PAGES / "index.html").read_text(encoding="utf-8"),
+                              "text/html; charset=utf-8")
+                else:
+                    to = hub.flaky[len("redirect:"):] if hub.flaky.startswith("redirect:") else "/flaky"
+                    self.send(302, "", "text/plain", [("Location", to)])
             elif url.path == "/hang-once":
                 with hub.lock:
                     first, hub.hung = not hub.hung, True

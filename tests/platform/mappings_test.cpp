@@ -1,5 +1,6 @@
 // The Linux side of the core's platform-neutral choices: accelerators, shortcut texts, the
-// double-click setting, edit commands, the launcher badge and the status title.
+// double-click setting, edit commands, the launcher badge, the status title, load errors and
+// certificate faults.
 
 #include "platform/gtk/rules/launcher_badge.h"
 #include "platform/gtk/rules/load_errors.h"
@@ -226,12 +227,70 @@ TEST(LinuxMappings, LoadErrorsByDomainAndCode) {
         {"WebKitPolicyError", 102, LoadError::policy},  // interrupted by a decision
         {"WebKitPolicyError", 103, LoadError::policy},  // a port WebKit refuses
         {"WebKitPluginError", 299, LoadError::plugin},
-        {"g-tls-error-quark", 1, LoadError::other},
-        {"soup-session-error-quark", 0, LoadError::other},
+        {"WebKitPluginError", 204, LoadError::plugin},  // the media player takes the load over
+        // A certificate refused ("Unacceptable TLS certificate"), a handshake that failed (plain
+        // HTTP where TLS was expected: "An unexpected TLS packet was received").
+        {"g-tls-error-quark", G_TLS_ERROR_BAD_CERTIFICATE, LoadError::badCertificate},
+        {"g-tls-error-quark", G_TLS_ERROR_MISC, LoadError::secureConnectionFailed},
+        {"g-tls-error-quark", G_TLS_ERROR_HANDSHAKE, LoadError::secureConnectionFailed},
+        {"g-tls-error-quark", G_TLS_ERROR_EOF, LoadError::secureConnectionFailed},
+        // libsoup's: "Could not parse HTTP response", and its own redirect limit.
+        {"soup-session-error-quark", 0, LoadError::badResponse},
+        {"soup-session-error-quark", 1, LoadError::badResponse},
+        {"soup-session-error-quark", 2, LoadError::tooManyRedirects},
+        {"soup-session-error-quark", 4, LoadError::other},
+        {"", 0, LoadError::other},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.domain) + " " + std::to_string(c.code));
         EXPECT_EQ(loadErrorFor(c.domain, c.code), c.error);
+    }
+}
+
+// WebKit ends a redirect loop with an error of no domain and no code ("Load cannot follow more
+// than 20 redirections", measured on 2.50): only the redirections the load followed tell it.
+TEST(LinuxMappings, ALoadThatFailsAfterTwentyRedirectionsLooped) {
+    EXPECT_EQ(loadErrorFor("", 0, 20), platform::LoadError::tooManyRedirects);
+    EXPECT_EQ(loadErrorFor("", 0, 19), platform::LoadError::other);
+    // A failure with a reason of its own keeps it, however many redirections came first.
+    EXPECT_EQ(loadErrorFor("g-io-error-quark", G_IO_ERROR_CONNECTION_REFUSED, 20),
+              platform::LoadError::connectionRefused);
+    EXPECT_EQ(loadErrorFor("g-tls-error-quark", G_TLS_ERROR_BAD_CERTIFICATE, 25),
+              platform::LoadError::badCertificate);
+}
+
+// The flags as GnuTLS set them for the test's certificates (measured on Debian 12: an authority
+// this computer does not trust adds UNKNOWN_CA to every other fault), and the others alone.
+TEST(LinuxMappings, CertificateFaultsFromTheTlsLibrarysFlags) {
+    using platform::CertificateFault;
+    const struct {
+        unsigned flags;
+        bool selfSigned;
+        CertificateFault fault;
+    } cases[] = {
+        {G_TLS_CERTIFICATE_UNKNOWN_CA, false, CertificateFault::unknownAuthority},
+        {G_TLS_CERTIFICATE_UNKNOWN_CA, true, CertificateFault::selfSigned},
+        {G_TLS_CERTIFICATE_UNKNOWN_CA | G_TLS_CERTIFICATE_BAD_IDENTITY, false,
+         CertificateFault::unknownAuthority},
+        {G_TLS_CERTIFICATE_UNKNOWN_CA | G_TLS_CERTIFICATE_EXPIRED, true,
+         CertificateFault::selfSigned},
+        {G_TLS_CERTIFICATE_BAD_IDENTITY, false, CertificateFault::wrongHost},
+        {G_TLS_CERTIFICATE_BAD_IDENTITY | G_TLS_CERTIFICATE_EXPIRED, false,
+         CertificateFault::wrongHost},
+        {G_TLS_CERTIFICATE_EXPIRED, false, CertificateFault::expired},
+        {G_TLS_CERTIFICATE_NOT_ACTIVATED, false, CertificateFault::notYetValid},
+        {G_TLS_CERTIFICATE_REVOKED | G_TLS_CERTIFICATE_UNKNOWN_CA, false,
+         CertificateFault::revoked},
+        {G_TLS_CERTIFICATE_INSECURE, false, CertificateFault::insecure},
+        {G_TLS_CERTIFICATE_EXPIRED | G_TLS_CERTIFICATE_INSECURE, false, CertificateFault::expired},
+        {G_TLS_CERTIFICATE_GENERIC_ERROR, false, CertificateFault::unverified},
+        {0, false, CertificateFault::unverified},
+        // Naming itself as its issuer counts only where no trusted authority vouches for it.
+        {G_TLS_CERTIFICATE_EXPIRED, true, CertificateFault::expired},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.flags) + (c.selfSigned ? " self-signed" : ""));
+        EXPECT_EQ(certificateFaultFor(c.flags, c.selfSigned), c.fault);
     }
 }
 

@@ -1,5 +1,6 @@
-// Keeping the hub in view: which failures count as the network's, the waits between tries, what
-// the window and the status button show while the hub is away, and what brings it back. App and
+// Keeping the hub in view: what each failure makes of the hub (offline, a refused certificate,
+// another failure), the waits between tries, what the window and the status button show while
+// the hub is away, and what brings it back. App and
 // its page state against the recording platform, with the clock moved by hand; the tests read the
 // state that results (the notice, the status button, the timers, the loads and the process each
 // went to), not the order of the calls that made it.
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,7 @@ void PrintTo(const FakeWebView::Load& load, std::ostream* out) {
 namespace {
 
 using namespace std::chrono_literals;
+using platform::CertificateFault;
 using platform::LoadError;
 using platform::LoadFailure;
 using ::quovan::testing::LaunchedApp;
@@ -72,42 +75,114 @@ Notice offline(std::optional<double> next, bool trying = false) {
             trying};
 }
 
-TEST(PageStateRules, OnlyNetworkFailuresAreWorthTryingAgain) {
-    const std::pair<LoadError, bool> cases[] = {
-        {LoadError::hostNotFound, true},   {LoadError::connectionRefused, true},
-        {LoadError::timedOut, true},       {LoadError::networkUnreachable, true},
-        {LoadError::connectionLost, true}, {LoadError::proxyFailed, true},
-        {LoadError::cancelled, false},     {LoadError::policy, false},
-        {LoadError::plugin, false},        {LoadError::other, false},
+TEST(PageStateRules, EachFailureOfAnInsidePageLeadsToItsCondition) {
+    const std::pair<LoadError, Condition> cases[] = {
+        {LoadError::hostNotFound, Condition::offline},
+        {LoadError::connectionRefused, Condition::offline},
+        {LoadError::timedOut, Condition::offline},
+        {LoadError::networkUnreachable, Condition::offline},
+        {LoadError::connectionLost, Condition::offline},
+        {LoadError::proxyFailed, Condition::offline},
+        {LoadError::badCertificate, Condition::untrusted},
+        {LoadError::secureConnectionFailed, Condition::failed},
+        {LoadError::tooManyRedirects, Condition::failed},
+        {LoadError::badResponse, Condition::failed},
+        {LoadError::other, Condition::failed},
+        // Not the hub's failures: the engine's own handling.
+        {LoadError::cancelled, Condition::shown},
+        {LoadError::policy, Condition::shown},
+        {LoadError::plugin, Condition::shown},
     };
-    for (const auto& [error, network] : cases) {
+    for (const auto& [error, condition] : cases) {
         SCOPED_TRACE(int(error));
-        EXPECT_EQ(web::isNetworkFailure(error), network);
+        EXPECT_EQ(web::conditionFor(error), condition);
     }
 }
 
-TEST(PageStateRules, TheWaitDoublesFromTwoSecondsToAMinute) {
-    std::vector<long> waits;
-    for (int failed = 1; failed <= 9; ++failed) waits.push_back(web::retryDelay(failed).count());
-    EXPECT_EQ(waits, (std::vector<long>{2, 4, 8, 16, 32, 60, 60, 60, 60}));
+TEST(PageStateRules, TheWaitsBeforeTheNextTry) {
+    using Waits = std::vector<std::optional<long>>;
+    const auto waits = [](Condition condition) {
+        Waits out;
+        for (int failed = 1; failed <= 9; ++failed) {
+            const auto wait = web::nextTryAfter(condition, failed);
+            out.push_back(wait ? std::optional<long>(wait->count()) : std::nullopt);
+        }
+        return out;
+    };
+    const Waits none(9, std::nullopt);
+    EXPECT_EQ(waits(Condition::offline), (Waits{2, 4, 8, 16, 32, 60, 60, 60, 60}));
+    EXPECT_EQ(waits(Condition::failed), (Waits{30, 60, 120, 240, 300, 300, 300, 300, 300}));
+    // A refused certificate comes back on every try: no timer tries it, however long.
+    EXPECT_EQ(waits(Condition::untrusted), none);
+    EXPECT_EQ(waits(Condition::shown), none);
+    EXPECT_EQ(waits(Condition::notResponding), none);
 }
 
 TEST(PageStateRules, EachFailureSaysWhatFailedInOneSentence) {
-    EXPECT_EQ(web::failureMessage(LoadError::hostNotFound, "hub.quovan.app"),
-              "The address \u201chub.quovan.app\u201d could not be found; this computer may be "
-              "offline.");
-    EXPECT_EQ(web::failureMessage(LoadError::networkUnreachable, "hub.quovan.app"),
-              "This computer is not connected to a network.");
-    EXPECT_EQ(web::failureMessage(LoadError::timedOut, "hub.quovan.app"),
-              "\u201chub.quovan.app\u201d did not answer in time.");
+    const std::pair<LoadError, std::string> cases[] = {
+        {LoadError::hostNotFound,
+         "The address \u201chub.quovan.app\u201d could not be found; this computer may be "
+         "offline."},
+        {LoadError::networkUnreachable, "This computer is not connected to a network."},
+        {LoadError::timedOut, "\u201chub.quovan.app\u201d did not answer in time."},
+        {LoadError::tooManyRedirects,
+         "\u201chub.quovan.app\u201d kept redirecting the page, so it never arrived."},
+        {LoadError::secureConnectionFailed,
+         "A secure connection to \u201chub.quovan.app\u201d could not be set up."},
+        {LoadError::badResponse,
+         "\u201chub.quovan.app\u201d sent an answer that could not be read."},
+        {LoadError::other, "The page of \u201chub.quovan.app\u201d could not be loaded."},
+    };
+    for (const auto& [error, message] : cases) {
+        EXPECT_EQ(web::failureMessage(error, "hub.quovan.app"), message);
+    }
+}
+
+// Each fault is told apart, in the window's sentence and in the status button's few words, and
+// the sentence says the connection was not made.
+TEST(PageStateRules, EachCertificateFaultIsNamed) {
+    const struct {
+        CertificateFault fault;
+        std::string says;  // in the sentence
+        std::string note;  // beside the app's name on the status button
+    } cases[] = {
+        {CertificateFault::expired, "has expired (or this computer\u2019s clock is wrong)",
+         "not available: expired certificate"},
+        {CertificateFault::wrongHost, "is for another host",
+         "not available: certificate for another host"},
+        {CertificateFault::selfSigned, "offered a self-signed certificate",
+         "not available: self-signed certificate"},
+        {CertificateFault::unknownAuthority, "comes from an authority this computer does not trust",
+         "not available: certificate from an unknown authority"},
+        {CertificateFault::notYetValid, "is not valid yet",
+         "not available: certificate not valid yet"},
+        {CertificateFault::revoked, "has been revoked", "not available: revoked certificate"},
+        {CertificateFault::insecure, "uses an insecure algorithm",
+         "not available: insecure certificate"},
+        {CertificateFault::unverified, "could not be verified",
+         "not available: unverified certificate"},
+    };
+    std::set<std::string> sentences;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.note);
+        const std::string sentence = web::certificateMessage(c.fault, "hub.quovan.app");
+        EXPECT_NE(sentence.find(c.says), std::string::npos) << sentence;
+        EXPECT_NE(sentence.find("\u201chub.quovan.app\u201d"), std::string::npos) << sentence;
+        const std::string end = ", so the connection was not made.";
+        EXPECT_EQ(sentence.substr(sentence.size() - std::min(sentence.size(), end.size())), end);
+        EXPECT_TRUE(sentences.insert(sentence).second) << "told like another fault";
+        LoadFailure failure{"https://hub.quovan.app/", LoadError::badCertificate, c.fault};
+        EXPECT_EQ(web::statusNote(Condition::untrusted, failure), c.note);
+    }
 }
 
 class PageStateTest : public ::testing::Test {
   protected:
     PageStateTest() { clear(); }
 
-    bool fail(const std::string& url, LoadError error) {
-        return launched.app->didFailNavigation(LoadFailure{url, error});
+    bool fail(const std::string& url, LoadError error,
+              CertificateFault certificate = CertificateFault::unverified) {
+        return launched.app->didFailNavigation(LoadFailure{url, error, certificate});
     }
     std::vector<std::string> commands() const { return launched.commands(); }
     // From here on: loads() answers only what is asked for after this.
@@ -134,6 +209,8 @@ class PageStateTest : public ::testing::Test {
         const std::string& title = launched.web().notice->title;
         if (title == "The hub stopped") return Condition::stopped;
         if (title == "The hub is not responding") return Condition::notResponding;
+        if (title == "Can\u2019t verify Quovan Hub") return Condition::untrusted;
+        if (title == "Can\u2019t load Quovan Hub") return Condition::failed;
         return Condition::offline;
     }
     // One unread poll; answers whether it asked the page.
@@ -166,9 +243,16 @@ TEST_F(PageStateTest, WhichFailedLoadsShowTheNotice) {
         {"the hub, the connection lost", kThread, LoadError::connectionLost, true},
         {"the hub, cancelled by another load", kThread, LoadError::cancelled, false},
         {"the hub, stopped by a decision", kThread, LoadError::policy, false},
-        {"the hub, a plug-in", kThread, LoadError::plugin, false},
-        {"the hub, a bad answer", kThread, LoadError::other, false},
+        {"the hub, the engine's media player took the load", kThread, LoadError::plugin, false},
+        {"the hub, its certificate refused", kThread, LoadError::badCertificate, true},
+        {"an inside account page, its certificate refused", "https://accounts.google.com/signin",
+         LoadError::badCertificate, true},
+        {"the hub, a redirect loop", kThread, LoadError::tooManyRedirects, true},
+        {"the hub, a bad answer", kThread, LoadError::badResponse, true},
+        {"the hub, any other failure", kThread, LoadError::other, true},
         {"another host, no network", "https://example.org/", LoadError::hostNotFound, false},
+        {"another host, a redirect loop", "https://example.org/", LoadError::tooManyRedirects,
+         false},
         {"a subdomain of the hub", "https://www.hub.example.com/", LoadError::timedOut, false},
         {"no host", "about:blank", LoadError::connectionRefused, false},
         {"not a URL", "", LoadError::connectionRefused, false},
@@ -303,11 +387,162 @@ TEST_F(PageStateTest, TheUserTriesAgainWheneverAskedAndReloadTriesTheFailedPage)
     EXPECT_EQ(condition(), Condition::offline);
 }
 
-TEST_F(PageStateTest, AHubThatAnswersWithoutAPageEndsTheWaitAndTheEngineShowsItsOwn) {
+TEST_F(PageStateTest, ARefusedCertificateIsNeverLetThroughAndOnlyTriedWhenSomethingChanged) {
+    status().title = " 4";
+    launched.platform.app.dockBadge = 4;
+    EXPECT_TRUE(fail(kThread, LoadError::badCertificate, CertificateFault::expired));
+    EXPECT_EQ(condition(), Condition::untrusted);
+    EXPECT_EQ(status().note, "not available: expired certificate");
+    EXPECT_EQ(status().title, "");
+    EXPECT_FALSE(launched.platform.app.dockBadge);
+    // What the window says: which fault, that nothing was connected, and one way on: trying
+    // again. Nothing counts down; the notice says what brings the next try.
+    EXPECT_EQ(notice(),
+              (Notice{"Can\u2019t verify Quovan Hub",
+                      "The certificate of \u201chub.example.com\u201d has expired (or this "
+                      "computer\u2019s clock is wrong), so the connection was not made.",
+                      "Try Again", std::nullopt, false}));
+    EXPECT_EQ(launched.web().notice->nextTryNote,
+              "Tried again when the network changes or the computer wakes.");
+
+    // No timer, however long the app is left.
+    EXPECT_EQ(launched.platform.pendingTimers(), std::vector<double>{});
+    clear();
+    launched.platform.advance(24h);
+    EXPECT_EQ(loads(), std::vector<Load>{});
+    // The network going away brings nothing; a change to a network does.
+    auto* observer = launched.platform.systemObserver;
+    ASSERT_NE(observer, nullptr);
+    observer->networkAvailabilityChanged(false);
+    EXPECT_EQ(loads(), std::vector<Load>{});
+    observer->networkAvailabilityChanged(true);
+    EXPECT_EQ(loads(), one(kThread, 1));
+    EXPECT_TRUE(notice()->trying);
+    // Another network offers another certificate: the notice and the status button say so.
+    clear();
+    EXPECT_TRUE(fail(kThread, LoadError::badCertificate, CertificateFault::wrongHost));
+    EXPECT_EQ(status().note, "not available: certificate for another host");
+    EXPECT_EQ(notice()->message,
+              "The certificate \u201chub.example.com\u201d offered is for another host, so the "
+              "connection was not made.");
+    EXPECT_EQ(launched.platform.pendingTimers(), std::vector<double>{});
+    EXPECT_EQ(loads(), std::vector<Load>{});
+    // A wake-up tries, and so does the user, through the notice or Reload: the same address,
+    // asked afresh, each time.
+    observer->systemDidWake();
+    EXPECT_EQ(loads(), one(kThread, 1));
+    EXPECT_TRUE(contains(commands(), load(kThread)));
+    EXPECT_TRUE(fail(kThread, LoadError::badCertificate, CertificateFault::wrongHost));
+    clear();
+    launched.web().notice->action();
+    EXPECT_EQ(loads(), one(kThread, 1));
+    EXPECT_TRUE(fail(kThread, LoadError::badCertificate, CertificateFault::wrongHost));
+    clear();
+    launched.app->reloadPage();
+    EXPECT_EQ(loads(), one(kThread, 1));
+    EXPECT_EQ(condition(), Condition::untrusted);
+    // A certificate that verifies at last: the page commits, and the hub is itself again.
+    launched.app->didCommitNavigation();
+    EXPECT_EQ(condition(), Condition::shown);
+    EXPECT_EQ(status().note, "");
+    EXPECT_EQ(launched.platform.systemObserver, nullptr);
+}
+
+TEST_F(PageStateTest, AnotherHostsPageWithARefusedCertificateIsToldAndTheUserGoesBack) {
+    const std::string other = "https://sso.example.org/login";
+    status().title = " 4";
+    clear();
+    EXPECT_TRUE(fail(other, LoadError::badCertificate, CertificateFault::wrongHost));
+    EXPECT_EQ(notice(),
+              (Notice{"Can\u2019t verify sso.example.org",
+                      "The certificate \u201csso.example.org\u201d offered is for another host, so "
+                      "the connection was not made.",
+                      "Go Back", std::nullopt, false}));
+    // The hub is not what failed: its page is still there underneath, and still counted.
+    EXPECT_TRUE(status().available);
+    EXPECT_EQ(status().title, " 4");
+    EXPECT_TRUE(poll());
+    ASSERT_TRUE(launched.web().completeNext("5"));
+    EXPECT_EQ(status().title, " 5");
+    // Nothing is tried again, and nothing is watched for it.
+    launched.platform.advance(1h);
+    EXPECT_EQ(loads(), std::vector<Load>{});
+    EXPECT_EQ(launched.platform.systemObserver, nullptr);
+    // Its other failures keep the engine's own page.
+    EXPECT_FALSE(fail(other, LoadError::hostNotFound));
+
+    // The notice's button goes back to that page, as it was: nothing is loaded.
+    launched.web().notice->action();
+    EXPECT_EQ(launched.web().notice, std::nullopt);
+    EXPECT_EQ(loads(), std::vector<Load>{});
+    // So does a commit of another page, and the user's Reload (of the page underneath).
+    ASSERT_TRUE(fail(other, LoadError::badCertificate));
+    launched.app->didCommitNavigation();
+    EXPECT_EQ(launched.web().notice, std::nullopt);
+    ASSERT_TRUE(fail(other, LoadError::badCertificate));
+    launched.app->reloadPage();
+    EXPECT_EQ(launched.web().notice, std::nullopt);
+    EXPECT_EQ(loads(), one("reload", 1));
+
+    // While the hub itself is away, its own notice stays.
+    ASSERT_TRUE(fail(kThread, LoadError::connectionRefused));
+    EXPECT_FALSE(fail(other, LoadError::badCertificate));
+    EXPECT_EQ(condition(), Condition::offline);
+}
+
+TEST_F(PageStateTest, AHubThatFailsOtherwiseIsTriedAgainLaterWithGrowingWaits) {
+    EXPECT_TRUE(fail(kThread, LoadError::tooManyRedirects));
+    EXPECT_EQ(condition(), Condition::failed);
+    EXPECT_EQ(status().note, "not available: too many redirections");
+    EXPECT_EQ(notice(),
+              (Notice{"Can\u2019t load Quovan Hub",
+                      "\u201chub.example.com\u201d kept redirecting the page, so it never "
+                      "arrived.",
+                      "Try Again", 30, false}));
+    for (long wait : {30, 60, 120, 240, 300, 300}) {
+        SCOPED_TRACE(wait);
+        clear();
+        launched.platform.advance(std::chrono::seconds(wait) - 1ms);
+        EXPECT_EQ(loads(), std::vector<Load>{}) << "too early";
+        launched.platform.advance(1ms);
+        EXPECT_EQ(loads(), one(kThread, 1));
+        EXPECT_TRUE(fail(kThread, LoadError::tooManyRedirects));
+    }
+    // The network's changes and wake-ups try at once here too.
+    clear();
+    launched.platform.systemObserver->systemDidWake();
+    EXPECT_EQ(loads(), one(kThread, 1));
+    // The hub answers with a page of its own (a 503 with its own text): that is shown.
+    launched.app->didCommitNavigation();
+    EXPECT_EQ(condition(), Condition::shown);
+    EXPECT_EQ(launched.platform.pendingTimers(), std::vector<double>{});
+}
+
+TEST_F(PageStateTest, AnotherTroubleOnATryTakesItsOwnNoticeAndWaitsFromItsFirst) {
     ASSERT_TRUE(fail(kThread, LoadError::connectionRefused));
     launched.platform.advance(2s);
-    clear();
-    EXPECT_FALSE(fail(kThread, LoadError::other));
+    ASSERT_TRUE(fail(kThread, LoadError::connectionRefused));
+    ASSERT_EQ(launched.platform.pendingTimers(), std::vector<double>{4});
+    // The hub is reached, but loops: its own notice, from its first wait.
+    launched.platform.advance(4s);
+    EXPECT_TRUE(fail(kThread, LoadError::tooManyRedirects));
+    EXPECT_EQ(condition(), Condition::failed);
+    EXPECT_EQ(launched.platform.pendingTimers(), std::vector<double>{30});
+    // Then its certificate is refused: the timer goes.
+    launched.platform.advance(30s);
+    EXPECT_TRUE(fail(kThread, LoadError::badCertificate, CertificateFault::unknownAuthority));
+    EXPECT_EQ(condition(), Condition::untrusted);
+    EXPECT_EQ(launched.platform.pendingTimers(), std::vector<double>{});
+    // Then the network is away: offline again, from 2 seconds.
+    launched.platform.systemObserver->networkAvailabilityChanged(true);
+    EXPECT_TRUE(fail(kThread, LoadError::hostNotFound));
+    EXPECT_EQ(condition(), Condition::offline);
+    EXPECT_EQ(status().note, "offline");
+    EXPECT_EQ(launched.platform.pendingTimers(), std::vector<double>{2});
+    // A try that a decision stops (it became a download) is no failure of the hub's: the page
+    // the view holds is shown again.
+    launched.platform.advance(2s);
+    EXPECT_FALSE(fail(kThread, LoadError::policy));
     EXPECT_EQ(condition(), Condition::shown);
     EXPECT_EQ(launched.platform.pendingTimers(), std::vector<double>{});
 }
@@ -472,16 +707,30 @@ TEST_F(PageStateTest, ATryAtAPageInAHungProcessEndsItFirst) {
     EXPECT_EQ(loads(), one(kThread, 2)) << "a try asked of the hung process";
 }
 
-TEST_F(PageStateTest, AProcessThatDiesWhileTheHubIsOfflineLoadsTheHubAsTheNextTry) {
-    ASSERT_TRUE(fail(kThread, LoadError::connectionRefused));
-    clear();
-    launched.app->webContentProcessDidTerminate(platform::WebContentProcessTermination::crashed);
-    EXPECT_EQ(loads(), one(kHub, 1));
-    EXPECT_EQ(condition(), Condition::offline);
-    EXPECT_EQ(launched.platform.pendingTimers(), std::vector<double>{});
-    // Its failure plans the next try as any other.
-    EXPECT_TRUE(fail(kHub, LoadError::connectionRefused));
-    EXPECT_EQ(launched.platform.pendingTimers(), std::vector<double>{4});
+TEST_F(PageStateTest, AProcessThatDiesWhileTheHubIsAwayLoadsTheHubAsTheNextTry) {
+    const struct {
+        LoadError error;
+        Condition condition;
+        std::vector<double> nextWait;  // after the hub's load fails as the one before
+    } cases[] = {
+        {LoadError::connectionRefused, Condition::offline, {4}},
+        {LoadError::badCertificate, Condition::untrusted, {}},
+        {LoadError::tooManyRedirects, Condition::failed, {60}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.error));
+        LaunchedApp fresh;
+        ASSERT_TRUE(fresh.app->didFailNavigation(LoadFailure{kThread, c.error}));
+        const std::size_t before = fresh.web().loads.size();
+        fresh.app->webContentProcessDidTerminate(platform::WebContentProcessTermination::crashed);
+        ASSERT_EQ(fresh.web().loads.size(), before + 1);
+        EXPECT_EQ(fresh.web().loads.back(), (Load{kHub, 1}));
+        EXPECT_TRUE(fresh.web().notice && fresh.web().notice->trying);
+        EXPECT_EQ(fresh.platform.pendingTimers(), std::vector<double>{});
+        // Its failure plans the next try as any other.
+        EXPECT_TRUE(fresh.app->didFailNavigation(LoadFailure{kHub, c.error}));
+        EXPECT_EQ(fresh.platform.pendingTimers(), c.nextWait);
+    }
 }
 
 }  // namespace

@@ -14,14 +14,25 @@ namespace quovan::gtk {
 
 namespace {
 
+// A certificate that does not verify fails its load, and nothing ever lets one through: the app
+// makes no exception for a host (webkit_web_context_allow_tls_certificate_for_host), since
+// whoever stands between the app and the hub would get the session. WebKit's default already;
+// said here so that it stays so.
+void refuseBadCertificates(WebKitWebsiteDataManager* manager) {
+    webkit_website_data_manager_set_tls_errors_policy(manager, WEBKIT_TLS_ERRORS_POLICY_FAIL);
+}
+
 GObjectPtr<WebKitWebsiteDataManager> makeDataManager(bool persistent,
                                                      const WebDataFolders& folders) {
     if (!persistent || folders.data.empty() || folders.cache.empty()) {
-        return GObjectPtr<WebKitWebsiteDataManager>(webkit_website_data_manager_new_ephemeral());
+        GObjectPtr<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new_ephemeral());
+        refuseBadCertificates(manager.get());
+        return manager;
     }
     GObjectPtr<WebKitWebsiteDataManager> manager(
         webkit_website_data_manager_new("base-data-directory", folders.data.c_str(),
                                         "base-cache-directory", folders.cache.c_str(), nullptr));
+    refuseBadCertificates(manager.get());
     // WebKitGTK keeps cookies in memory unless told where to store them.
     gchar* cookies = g_build_filename(folders.data.c_str(), "cookies.sqlite", nullptr);
     webkit_cookie_manager_set_persistent_storage(

@@ -98,6 +98,7 @@ void PageNoticeView::show(const platform::PageNotice& notice) {
     gtk_button_set_label(GTK_BUTTON(button_), notice.buttonTitle.c_str());
     action_ = notice.action;
     trying_ = notice.trying;
+    nextTryNote_ = notice.nextTryNote;
     deadline_ = notice.nextTryInSeconds
                     ? g_get_monotonic_time() + gint64(*notice.nextTryInSeconds * G_USEC_PER_SEC)
                     : 0;
@@ -154,6 +155,8 @@ void PageNoticeView::updateCountdown() {
                 },
                 this));
         }
+    } else {
+        text = nextTryNote_;
     }
     gtk_label_set_text(GTK_LABEL(next_), text.c_str());
     gtk_widget_set_visible(next_, !text.empty());

@@ -9,6 +9,7 @@
 #include <gtk/gtk.h>
 
 #include <functional>
+#include <string>
 
 #include "platform/gtk/gobject_ptr.h"
 #include "platform/web.h"
@@ -42,7 +43,8 @@ class PageNoticeView {
     GtkWidget* button_ = nullptr;
     std::function<void()> action_;
     bool trying_ = false;
-    gint64 deadline_ = 0;  // of the next try, on the monotonic clock (µs); 0: none
+    std::string nextTryNote_;  // said where no countdown runs
+    gint64 deadline_ = 0;      // of the next try, on the monotonic clock (µs); 0: none
     SourceId tick_;
     bool shown_ = false;
     bool focusWhenMapped_ = false;  // the notice appeared: its button takes the focus once seen

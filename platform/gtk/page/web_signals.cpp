@@ -114,6 +114,8 @@ WebSignals::WebSignals(WebKitWebView* view, WebKitWebContext* context,
     connections_.emplace_back(view, "decide-policy", G_CALLBACK(onDecidePolicy), this);
     connections_.emplace_back(view, "load-changed", G_CALLBACK(onLoadChanged), this);
     connections_.emplace_back(view, "load-failed", G_CALLBACK(onLoadFailed), this);
+    connections_.emplace_back(view, "load-failed-with-tls-errors",
+                              G_CALLBACK(onLoadFailedWithTlsErrors), this);
     connections_.emplace_back(view, "create", G_CALLBACK(onCreate), this);
     connections_.emplace_back(view, "script-dialog", G_CALLBACK(onScriptDialog), this);
     connections_.emplace_back(view, "run-file-chooser", G_CALLBACK(onFileChooser), this);
@@ -198,7 +200,12 @@ gboolean WebSignals::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decisi
 
 void WebSignals::onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
     auto* signals = static_cast<WebSignals*>(self);
-    if (event == WEBKIT_LOAD_STARTED) signals->pageGone_ = false;
+    if (event == WEBKIT_LOAD_STARTED) {
+        signals->pageGone_ = false;
+        signals->redirects_ = 0;
+    } else if (event == WEBKIT_LOAD_REDIRECTED) {
+        ++signals->redirects_;
+    }
     static const char* const kEvents[] = {"page load started", "page load redirected",
                                           "page committed", "page load finished"};
     if (event >= 0 && event < 4) timeline::mark(kEvents[event]);
@@ -231,11 +238,36 @@ void WebSignals::processTerminated(WebKitWebProcessTerminationReason reason) {
 gboolean WebSignals::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* failingUri, GError* error,
                                   gpointer self) {
     auto* signals = static_cast<WebSignals*>(self);
+    const auto note = std::exchange(signals->certificateNote_, std::nullopt);
     if (signals->navigation_ == nullptr || error == nullptr) return FALSE;
     platform::LoadFailure failure;
     failure.url = failingUri != nullptr ? failingUri : "";
-    failure.error = loadErrorFor(g_quark_to_string(error->domain), error->code);
+    const char* domain = g_quark_to_string(error->domain);
+    failure.error = loadErrorFor(domain != nullptr ? domain : "", error->code, signals->redirects_);
+    if (failure.error == platform::LoadError::badCertificate && note && note->url == failure.url) {
+        failure.certificate = note->fault;
+    }
     return signals->navigation_->didFailNavigation(failure) ? TRUE : FALSE;
+}
+
+// The main frame's certificate did not verify. Only noted: answering FALSE lets WebKit go on to
+// load-failed, the one way a failure reaches the core. Nothing here ever lets the certificate
+// through.
+gboolean WebSignals::onLoadFailedWithTlsErrors(WebKitWebView*, gchar* failingUri,
+                                               GTlsCertificate* certificate,
+                                               GTlsCertificateFlags errors, gpointer self) {
+    auto* signals = static_cast<WebSignals*>(self);
+    bool selfSigned = false;
+    if (certificate != nullptr) {
+        gchar* subject = g_tls_certificate_get_subject_name(certificate);
+        gchar* issuer = g_tls_certificate_get_issuer_name(certificate);
+        selfSigned = subject != nullptr && issuer != nullptr && g_strcmp0(subject, issuer) == 0;
+        g_free(subject);
+        g_free(issuer);
+    }
+    signals->certificateNote_ = CertificateNote{failingUri != nullptr ? failingUri : "",
+                                                certificateFaultFor(unsigned(errors), selfSigned)};
+    return FALSE;
 }
 
 void WebSignals::responsivenessChanged(bool responsive) {

@@ -56,6 +56,9 @@ class WebSignals {
     static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
     static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* failingUri, GError* error,
                                  gpointer self);
+    static gboolean onLoadFailedWithTlsErrors(WebKitWebView*, gchar* failingUri,
+                                              GTlsCertificate* certificate,
+                                              GTlsCertificateFlags errors, gpointer self);
     static GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer self);
     static void onInitializeExtensions(WebKitWebContext* context, gpointer self);
     static gboolean onUserMessage(WebKitWebView*, WebKitUserMessage* message, gpointer self);
@@ -95,6 +98,15 @@ class WebSignals {
         bool download = false;
     };
     std::optional<LinkNote> linkNote_;
+    // Why the main frame's certificate was refused, told just before the load's failure; the
+    // failure of that address takes it.
+    struct CertificateNote {
+        std::string url;
+        platform::CertificateFault fault;
+    };
+    std::optional<CertificateNote> certificateNote_;
+    // The redirections the main frame's load under way has followed.
+    int redirects_ = 0;
     // The host of the page on screen, from its commit on.
     std::optional<std::string> committedHost_;
     bool pageGone_ = false;
