@@ -49,6 +49,8 @@ if [ "${1:-}" = --inside ]; then
   step "desktop tests"
   scripts/desktop-tests.sh /build/ci || status=1
   step "package"
+  # The copy of the tree has no history: the upgrade test builds the last release from its tar.
+  [ -s /last-release.tar ] && export QUOVAN_RELEASE_SOURCES=/last-release.tar
   QUOVAN_INSTALL_TESTS=1 ctest --test-dir /build/ci --output-on-failure -L package || status=1
   step "done, status $status"
   exit "$status"
@@ -141,6 +143,13 @@ root=$work/root
 mkdir -p "$root.upper/src"
 tar -C "$source_dir" --exclude=./.git --exclude='./build*' --exclude=./artifacts -cf - . |
   tar -C "$root.upper/src" -xf -
+# And the tree of the release the upgrade test starts from, which that copy's missing history
+# cannot give (nothing where this clone lacks the commit: the test then skips).
+release_commit=$(sed -n 's/^release_commit=//p' tests/package/upgrade_test.sh)
+if [ -n "$release_commit" ] &&
+  git -C "$source_dir" cat-file -e "$release_commit^{commit}" 2>/dev/null; then
+  git -C "$source_dir" archive "$release_commit" >"$root.upper/last-release.tar"
+fi
 
 if [ "${1:-}" = --shell ]; then
   in_system "$root" --over "$prepared" /bin/bash -c 'cd /src && exec bash -i'
