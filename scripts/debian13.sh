@@ -13,8 +13,9 @@
 # prepared system under an overlay of its own, with a copy of the working tree, and leaves
 # nothing behind: the prepared system is never written.
 #
-# The system's / is a mount point (bound onto itself in a private mount namespace): bubblewrap,
-# which WebKit starts every page's process under, cannot make its sandbox otherwise.
+# The system's / is a mount point (bound onto itself in a private mount namespace) and that
+# namespace's root (pivot_root, not chroot): bubblewrap, which WebKit starts every page's process
+# under, cannot make its sandbox otherwise, as root or (with a user namespace) as another user.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source_dir=$PWD
@@ -76,7 +77,15 @@ if [ "${1:-}" = --mounted ]; then
   mkdir -p "$cache/debian13-apt/partial" "$cache/debian13-ccache" "$root/var/cache/ccache"
   mount --bind "$cache/debian13-apt" "$root/var/cache/apt/archives"
   mount --bind "$cache/debian13-ccache" "$root/var/cache/ccache"
-  exec chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" \
+  # The system becomes the namespace's root (pivot_root), not a chroot in it: the kernel lets an
+  # ordinary user make a user namespace, which bubblewrap needs for a page without root, only
+  # where the root is the namespace's own. This machine's root, put aside, is unmounted.
+  mkdir -p "$root/.host"
+  cd "$root"
+  pivot_root . .host
+  cd /
+  umount -l /.host && rmdir /.host
+  exec /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "$@"
 fi
 
