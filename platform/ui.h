@@ -191,10 +191,16 @@ class StatusItem {
     virtual void observeHosts(std::function<void(bool shown)> changed) = 0;
 };
 
-// Modifier masks of menu key equivalents. Command is the platform's main shortcut modifier
+// The modifiers of a menu key equivalent. Command is the platform's main shortcut modifier
 // (Control on Linux).
-inline constexpr unsigned long kCommandKeyMask = 0x100000;
-inline constexpr unsigned long kShiftKeyMask = 0x20000;
+enum class KeyModifier : unsigned long {
+    shift = 0x20000,
+    command = 0x100000,
+};
+using KeyModifiers = Flags<KeyModifier>;
+constexpr KeyModifiers operator|(KeyModifier a, KeyModifier b) {
+    return KeyModifiers(a) | b;
+}
 
 struct Menu;
 
@@ -203,7 +209,7 @@ struct MenuItem {
     std::string title;
     std::string action;  // the action's name, e.g. "terminate:" or "toggleCollapse"
     std::string keyEquivalent;
-    unsigned long modifierMask = kCommandKeyMask;
+    KeyModifiers modifierMask = KeyModifier::command;
     // Set for items aimed at the app; empty items go to the platform's own handling of `action`
     // (the application, the focused page element or the key window).
     std::function<void()> target;

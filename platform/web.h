@@ -183,9 +183,13 @@ struct AuthenticationDecision {
     CredentialPersistence persistence = CredentialPersistence::forSession;
 };
 
+enum class CachePolicy : int {
+    useProtocolCachePolicy = 0,  // the protocol's own cache rules
+};
+
 struct UrlRequest {
     std::string url;
-    int cachePolicy = 0;  // 0: the protocol's own cache rules
+    CachePolicy cachePolicy = CachePolicy::useProtocolCachePolicy;
     double timeoutSeconds = 60;
 };
 

@@ -13,8 +13,9 @@
 # prepared system under an overlay of its own, with a copy of the working tree, and leaves
 # nothing behind: the prepared system is never written.
 #
-# The system's / is a mount point (bound onto itself in a private mount namespace): bubblewrap,
-# which WebKit starts every page's process under, cannot make its sandbox otherwise.
+# The system's / is a mount point (bound onto itself in a private mount namespace) and that
+# namespace's root (pivot_root, not chroot): bubblewrap, which WebKit starts every page's process
+# under, cannot make its sandbox otherwise, as root or (with a user namespace) as another user.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source_dir=$PWD
@@ -49,6 +50,8 @@ if [ "${1:-}" = --inside ]; then
   step "desktop tests"
   scripts/desktop-tests.sh /build/ci || status=1
   step "package"
+  # The copy of the tree has no history: the upgrade test builds the last release from its tar.
+  [ -s /last-release.tar ] && export QUOVAN_RELEASE_SOURCES=/last-release.tar
   QUOVAN_INSTALL_TESTS=1 ctest --test-dir /build/ci --output-on-failure -L package || status=1
   step "done, status $status"
   exit "$status"
@@ -74,7 +77,15 @@ if [ "${1:-}" = --mounted ]; then
   mkdir -p "$cache/debian13-apt/partial" "$cache/debian13-ccache" "$root/var/cache/ccache"
   mount --bind "$cache/debian13-apt" "$root/var/cache/apt/archives"
   mount --bind "$cache/debian13-ccache" "$root/var/cache/ccache"
-  exec chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" \
+  # The system becomes the namespace's root (pivot_root), not a chroot in it: the kernel lets an
+  # ordinary user make a user namespace, which bubblewrap needs for a page without root, only
+  # where the root is the namespace's own. This machine's root, put aside, is unmounted.
+  mkdir -p "$root/.host"
+  cd "$root"
+  pivot_root . .host
+  cd /
+  umount -l /.host && rmdir /.host
+  exec /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "$@"
 fi
 
@@ -141,6 +152,13 @@ root=$work/root
 mkdir -p "$root.upper/src"
 tar -C "$source_dir" --exclude=./.git --exclude='./build*' --exclude=./artifacts -cf - . |
   tar -C "$root.upper/src" -xf -
+# And the tree of the release the upgrade test starts from, which that copy's missing history
+# cannot give (nothing where this clone lacks the commit: the test then skips).
+release_commit=$(sed -n 's/^release_commit=//p' tests/package/upgrade_test.sh)
+if [ -n "$release_commit" ] &&
+  git -C "$source_dir" cat-file -e "$release_commit^{commit}" 2>/dev/null; then
+  git -C "$source_dir" archive "$release_commit" >"$root.upper/last-release.tar"
+fi
 
 if [ "${1:-}" = --shell ]; then
   in_system "$root" --over "$prepared" /bin/bash -c 'cd /src && exec bash -i'

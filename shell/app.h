@@ -167,7 +167,7 @@ class App : public platform::ApplicationDelegate,
     // The login entry's file, where the platform knows the settings folder.
     std::optional<std::string> loginEntryPath() const;
     // Points a login entry an earlier version left with a program that no longer starts at
-    // this one (shell/sight.cpp).
+    // this one (shell/app_out_of_sight.cpp).
     void mendLoginEntry();
     // A launcher pinned under a former desktop id is pinned under the current one instead.
     void carryPinnedLauncher();

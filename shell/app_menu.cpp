@@ -67,7 +67,7 @@ void App::buildMenu() {
     main.items.push_back(holder("Edit", std::move(edit)));
 
     MenuItem collapse = item("Collapse or expand", "toggleCollapse", "k");
-    collapse.modifierMask = platform::kCommandKeyMask | platform::kShiftKeyMask;
+    collapse.modifierMask = platform::KeyModifier::command | platform::KeyModifier::shift;
     collapse.target = weakAction(&App::toggleCollapse);
     MenuItem reload = item("Reload", "reloadPage", "r");
     reload.target = weakAction(&App::reloadPage);

@@ -28,19 +28,6 @@ bool isControl(char c) {
     return u < 0x20 || u == 0x7f;
 }
 
-// A line "key=value" of the entry, spaces around "=" allowed.
-bool hasLine(const std::string& line, std::string_view key, std::string_view value) {
-    if (!line.starts_with(key)) return false;
-    std::string_view rest(line);
-    rest.remove_prefix(key.size());
-    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
-    if (rest.empty() || rest.front() != '=') return false;
-    rest.remove_prefix(1);
-    while (!rest.empty() && (rest.front() == ' ')) rest.remove_prefix(1);
-    while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\r')) rest.remove_suffix(1);
-    return rest == value;
-}
-
 // The value of a line "key=value", spaces around "=" allowed; nothing for another key.
 std::optional<std::string_view> valueOf(std::string_view line, std::string_view key) {
     if (!line.starts_with(key)) return std::nullopt;
@@ -51,6 +38,16 @@ std::optional<std::string_view> valueOf(std::string_view line, std::string_view 
     while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
     while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     return line;
+}
+
+// Whether a line says "key=value", trailing spaces allowed too.
+bool hasLine(std::string_view line, std::string_view key, std::string_view value) {
+    auto found = valueOf(line, key);
+    if (!found) return false;
+    while (!found->empty() && (found->back() == ' ' || found->back() == '\r')) {
+        found->remove_suffix(1);
+    }
+    return *found == value;
 }
 
 std::optional<std::string> readText(const std::string& path) {

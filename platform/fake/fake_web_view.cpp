@@ -57,7 +57,7 @@ void FakeWebView::addSubview(Overlay& view, Rect frame, Autoresizing autoresizin
 
 void FakeWebView::loadRequest(const UrlRequest& request) {
     platform_.recorder.add("web.loadRequest(" + quote(request.url) +
-                           ", cache=" + std::to_string(request.cachePolicy) +
+                           ", cache=" + std::to_string(static_cast<int>(request.cachePolicy)) +
                            ", timeout=" + number(request.timeoutSeconds) + ")");
     loads.push_back(Load{request.url, process});
 }

@@ -488,8 +488,11 @@ TEST_F(ReplacedProgramTest, TheLoginEntryNamesAProgramThatSurvivesTheUpgrade) {
                              << program.string() << " (deleted)\" --at-login\n"
                              << "X-GNOME-Autostart-enabled=true\n";
         {
+            // This start's own load: the count goes on from the case before.
+            const int loadsBefore = hub.eventCount("loaded");
             Background app(program.string(), {}, env, home / (c.name + ".out"));
             ASSERT_FALSE(waitForLoadedWindow().empty());
+            ASSERT_TRUE(waitUntil([&] { return hub.eventCount("loaded") > loadsBefore; }, 30s));
             // Mended as the app started, and still on.
             EXPECT_EQ(execLine(readFile(entry)), expected) << readFile(entry);
             EXPECT_NE(actionState("toggleStartAtLogin").find("[<true>]"), std::string::npos);

@@ -59,30 +59,29 @@ TEST_F(WindowTest, AClosedOrHiddenWindowComesBackWhereItWas) {
 // Where no status area shows the item, the narrow panel out of sight leaves the app in reach: a
 // layer surface cannot be minimized (it would only go away), so the full window goes to the
 // taskbar instead, or stays on screen where there is no minimized state (sway), and a second
-// start brings it back. Both ways there: the panel hidden to a status area that then goes, and
-// the panel closed once none is left. (Where the panel is the main window itself, on X11:
-// sight_e2e_test.)
+// start brings it back. Both ways, and for a status area that went and one never there: the
+// panel hidden to a status area that then goes, the panel closed once none is there, the full
+// window closed. KWin's X11 session too, where the panel is the main window kept above. (On
+// other X11 window managers: sight_e2e_test.)
 TEST_F(WindowTest, ThePanelOutOfSightWithoutAStatusAreaLeavesTheFullWindowInReach) {
-    if (desktop.x11() || (desktop.name() != "kwin" && desktop.name() != "sway")) {
-        GTEST_SKIP() << "no layer-shell panel here";
+    if (desktop.name() != "kwin" && (desktop.x11() || desktop.name() != "sway")) {
+        GTEST_SKIP() << "sway's and KWin's sessions: X11 window managers in sight_e2e_test";
     }
     if (desktop.scale() != 1 || desktop.monitorCount() != 1) {
         GTEST_SKIP() << "the same at every scale and monitor count: once is enough";
     }
     // The status area: sway's bar holds a tray (the stand-in finds the name taken), elsewhere the
-    // stand-in shows the item.
+    // stand-in shows the item. It goes as a tray turned off does: its host unregisters and the
+    // watcher leaves the bus at once, so what the app asks about the host's going finds nobody.
     struct TrayBack {
         DesktopSession& desktop;
         ~TrayBack() { desktop.setTray(true); }
     } trayBack{desktop};
     const auto statusAreaGoes = [&] {
-        if (!desktop.setTray(false)) statusArea.stop(SIGTERM);
-    };
-    auto app = start();
-    const Seen full = waitForWindow("shown");
-    ASSERT_TRUE(full.window);
-    const auto fullAgain = [&](const Seen& s) {
-        return s.window && sameSize(*s.window, *full.window);
+        if (desktop.setTray(false)) return;
+        ::kill(statusArea.pid(), SIGHUP);
+        ASSERT_TRUE(waitUntil(
+            [&] { return !recordsWith(dir.path() / "watcher.jsonl", "left").empty(); }, 10s));
     };
     const auto collapse = [&](const std::string& step) {
         ASSERT_TRUE(desktop.activateAction("toggleCollapse"));
@@ -93,51 +92,66 @@ TEST_F(WindowTest, ThePanelOutOfSightWithoutAStatusAreaLeavesTheFullWindowInReac
     };
     // KWin minimizes; sway has no minimized state.
     const bool minimizes = desktop.name() == "kwin";
-    const auto expectFullWindowInReach = [&](const std::string& step) {
-        if (!minimizes) {
-            Seen seen;
-            EXPECT_TRUE(waitForScreen(step, fullAgain, 15s, &seen))
-                << "the full window is not on screen: " << describe(seen.window);
-            return;
+
+    // First with a status area that goes, then (it is gone for good) with none from the start.
+    for (const bool statusAreaFirst : {true, false}) {
+        const std::string name = statusAreaFirst ? "gone" : "never";
+        SCOPED_TRACE(name);
+        auto app = start(name);
+        const Seen full = waitForWindow(name + "-shown");
+        ASSERT_TRUE(full.window);
+        const auto fullAgain = [&](const Seen& s) {
+            return s.window && sameSize(*s.window, *full.window);
+        };
+        const auto expectFullWindowInReach = [&](const std::string& step) {
+            if (!minimizes) {
+                Seen seen;
+                EXPECT_TRUE(waitForScreen(step, fullAgain, 15s, &seen))
+                    << "the full window is not on screen: " << describe(seen.window);
+                return;
+            }
+            ASSERT_TRUE(waitForNoPage(step + "-minimized"));
+            // (KWin may take a moment to list a window it just minimized)
+            Seen back;
+            EXPECT_TRUE(waitUntil(
+                [&] {
+                    EXPECT_TRUE(desktop.restoreFromTaskbar());
+                    return waitForScreen(step + "-from-the-taskbar", fullAgain, 3s, &back);
+                },
+                20s))
+                << "nothing came back from the taskbar; last seen " << describe(back.window);
+        };
+
+        if (statusAreaFirst) {
+            // Hidden as the panel to the status area, which then goes.
+            ASSERT_NO_FATAL_FAILURE(collapse(name + "-panel"));
+            ASSERT_TRUE(desktop.activateAction("performClose"));
+            ASSERT_TRUE(waitForNoPage(name + "-hidden"));
+            ASSERT_NO_FATAL_FAILURE(statusAreaGoes());
+            expectFullWindowInReach(name + "-status-area-gone");
         }
-        ASSERT_TRUE(waitForNoPage(step + "-minimized"));
-        // (KWin may take a moment to list a window it just minimized)
-        Seen back;
-        EXPECT_TRUE(waitUntil(
-            [&] {
-                EXPECT_TRUE(desktop.restoreFromTaskbar());
-                return waitForScreen(step + "-from-the-taskbar", fullAgain, 3s, &back);
-            },
-            20s))
-            << "nothing came back from the taskbar; last seen " << describe(back.window);
-    };
 
-    // Hidden as the panel to the status area, which then goes.
-    ASSERT_NO_FATAL_FAILURE(collapse("panel"));
-    ASSERT_TRUE(desktop.activateAction("performClose"));
-    ASSERT_TRUE(waitForNoPage("hidden"));
-    statusAreaGoes();
-    expectFullWindowInReach("status-area-gone");
+        // Closed as the panel with no status area.
+        ASSERT_NO_FATAL_FAILURE(collapse(name + "-panel-closed"));
+        ASSERT_TRUE(desktop.activateAction("performClose"));
+        expectFullWindowInReach(name + "-closed");
 
-    // Closed as the panel with no status area left.
-    ASSERT_NO_FATAL_FAILURE(collapse("panel-again"));
-    ASSERT_TRUE(desktop.activateAction("performClose"));
-    expectFullWindowInReach("closed");
-
-    // Closed again as the full window, a second start hands over and shows it.
-    ASSERT_TRUE(desktop.activateAction("performClose"));
-    if (minimizes) {
-        ASSERT_TRUE(waitForNoPage("minimized-again"));
+        // Closed again as the full window, a second start hands over and shows it.
+        ASSERT_TRUE(desktop.activateAction("performClose"));
+        if (minimizes) {
+            ASSERT_TRUE(waitForNoPage(name + "-minimized-again"));
+        }
+        AppRun second(home, hub, name + "-second", desktop.backendEnvironment());
+        EXPECT_EQ(second.process().waitExit(15s), 0) << "the second start did not hand over";
+        // KWin un-minimizes a window only with a token of the user's input, which a headless
+        // session lacks (see ReopeningBringsTheWindowInFrontOfAnotherOne): there it stays in the
+        // taskbar.
+        if (minimizes && !waitForScreen(name + "-second-start", fullAgain, 5s)) {
+            EXPECT_TRUE(desktop.restoreFromTaskbar());
+        }
+        EXPECT_TRUE(waitForScreen(name + "-second-start", fullAgain, 15s));
+        EXPECT_EQ(app->quit(), 0);
     }
-    AppRun second(home, hub, "second", desktop.backendEnvironment());
-    EXPECT_EQ(second.process().waitExit(15s), 0) << "the second start did not hand over";
-    // KWin un-minimizes a window only with a token of the user's input, which a headless session
-    // lacks (see ReopeningBringsTheWindowInFrontOfAnotherOne): there it stays in the taskbar.
-    if (minimizes && !waitForScreen("second-start", fullAgain, 5s)) {
-        EXPECT_TRUE(desktop.restoreFromTaskbar());
-    }
-    EXPECT_TRUE(waitForScreen("second-start", fullAgain, 15s));
-    EXPECT_EQ(app->quit(), 0);
 }
 
 // On KWin and sway under Wayland a window comes in front only for a token of the user's act: the

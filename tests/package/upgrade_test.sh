@@ -13,8 +13,10 @@
 # host the loopback address (/etc/hosts) and trusts a certificate authority made for the test
 # (the system's bundle with it added), so the local test hub answers as the hub, over https.
 # Like package_test.sh, it needs root and apt-get and runs only when QUOVAN_INSTALL_TESTS=1 asks
-# for it; it skips (77) otherwise, when quovan-hub is installed already, and when the clone's
-# history does not hold the release's commit (a shallow clone).
+# for it; it skips (77) otherwise, when quovan-hub is installed already, and when neither the
+# clone's history holds the release's commit (a shallow clone, a copy without .git) nor
+# QUOVAN_RELEASE_SOURCES names a tar of the release's tree (`git archive` of that commit, which is
+# how scripts/debian13.sh hands it to its Debian 13 system).
 set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-build/package}" 2>/dev/null && pwd || echo "${1:-build/package}")
@@ -33,7 +35,7 @@ if [ "$(id -u)" -ne 0 ]; then
   echo "skipped: installing the packages needs root"
   exit "$skip"
 fi
-for tool in apt-get dpkg-shlibdeps git openssl unshare runuser gdbus gsettings \
+for tool in apt-get dpkg-shlibdeps openssl unshare runuser gdbus gsettings \
   glib-compile-schemas python3 xvfb-run; do
   if ! command -v "$tool" >/dev/null; then
     echo "skipped: needs $tool (scripts/setup.sh --tests)"
@@ -44,14 +46,21 @@ if dpkg-query -W -f='${Status}' quovan-hub 2>/dev/null | grep -q "ok installed";
   echo "skipped: quovan-hub is installed on this machine already; this test would replace it"
   exit "$skip"
 fi
-# Where the release is tagged (git tag v0.1.0 <commit>), the tag must name that commit.
-if tagged=$(git -C "$source_dir" rev-parse -q --verify "refs/tags/v$release^{commit}"); then
-  [ "$tagged" = "$release_commit" ] ||
-    { echo "FAIL: v$release is $tagged, but $release shipped from $release_commit"; exit 1; }
-fi
-if ! git -C "$source_dir" cat-file -e "$release_commit^{commit}" 2>/dev/null; then
-  echo "skipped: the history of this clone does not hold $release_commit, which shipped" \
-    "$release (a shallow clone? git fetch --unshallow)"
+# The release's tree: from the clone's history, else from the tar handed over.
+release_sources=${QUOVAN_RELEASE_SOURCES:-}
+if command -v git >/dev/null && git -C "$source_dir" cat-file -e "$release_commit^{commit}" \
+  2>/dev/null; then
+  release_tree() { git -C "$source_dir" archive "$release_commit"; }
+  # Where the release is tagged (git tag v0.1.0 <commit>), the tag must name that commit.
+  if tagged=$(git -C "$source_dir" rev-parse -q --verify "refs/tags/v$release^{commit}"); then
+    [ "$tagged" = "$release_commit" ] ||
+      { echo "FAIL: v$release is $tagged, but $release shipped from $release_commit"; exit 1; }
+  fi
+elif [ -n "$release_sources" ] && [ -s "$release_sources" ]; then
+  release_tree() { cat "$release_sources"; }
+else
+  echo "skipped: neither the history of this clone holds $release_commit, which shipped" \
+    "$release (a shallow clone? git fetch --unshallow), nor QUOVAN_RELEASE_SOURCES names its tree"
   exit "$skip"
 fi
 
@@ -75,7 +84,7 @@ old_build="$build/upgrade-from-$release/build"
 if [ "$(cat "$build/upgrade-from-$release/commit" 2>/dev/null)" != "$release_commit" ]; then
   rm -rf "$build/upgrade-from-$release"
   mkdir -p "$old_src"
-  git -C "$source_dir" archive "$release_commit" | tar -x -C "$old_src"
+  release_tree | tar -x -C "$old_src"
   launcher=()
   if command -v ccache >/dev/null; then
     launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
@@ -113,7 +122,7 @@ hub_url=$(sed -n 's/^QUOVAN_HUB_URL:[A-Z]*=//p' "$build/CMakeCache.txt")
 hub_host=$(sed -E 's#^https://([^/:]+).*#\1#' <<<"$hub_url")
 hub_port=$(sed -nE 's#^https://[^/:]+:([0-9]+).*#\1#p' <<<"$hub_url")
 hub_port=${hub_port:-443}
-git -C "$source_dir" show "$release_commit:CMakeLists.txt" | grep -qF "\"$hub_url\"" ||
+grep -qF "\"$hub_url\"" "$old_src/CMakeLists.txt" ||
   { echo "skipped: this build's hub address $hub_url is not the release's default"; exit "$skip"; }
 
 step "a certificate authority and the hub's certificate for $hub_host"

@@ -25,31 +25,31 @@
 namespace quovan::gtk {
 namespace {
 
-using platform::kCommandKeyMask;
-using platform::kShiftKeyMask;
+using platform::KeyModifier;
+constexpr auto kCommand = KeyModifier::command;
 
 TEST(LinuxMappings, MenuKeysBecomeControlAccelerators) {
     struct Case {
         const char* key;
-        unsigned long mask;
+        platform::KeyModifiers modifiers;
         std::optional<std::string> accel;
     };
     const Case cases[] = {
-        {"k", kCommandKeyMask | kShiftKeyMask, "<Control><Shift>k"},
-        {"r", kCommandKeyMask, "<Control>r"},
-        {"[", kCommandKeyMask, "<Control>bracketleft"},
-        {"Z", kCommandKeyMask, "<Control><Shift>z"},  // the capital carries Shift
-        {"q", kCommandKeyMask, "<Control>q"},
-        {"w", kCommandKeyMask, "<Control>w"},
-        {"h", kCommandKeyMask, "<Control>h"},
-        {"m", kCommandKeyMask, "<Control>m"},
-        {"a", 0, "a"},
-        {"", kCommandKeyMask, std::nullopt},
-        {"ab", kCommandKeyMask, std::nullopt},
-        {"\t", kCommandKeyMask, std::nullopt},
+        {"k", kCommand | KeyModifier::shift, "<Control><Shift>k"},
+        {"r", kCommand, "<Control>r"},
+        {"[", kCommand, "<Control>bracketleft"},
+        {"Z", kCommand, "<Control><Shift>z"},  // the capital carries Shift
+        {"q", kCommand, "<Control>q"},
+        {"w", kCommand, "<Control>w"},
+        {"h", kCommand, "<Control>h"},
+        {"m", kCommand, "<Control>m"},
+        {"a", {}, "a"},
+        {"", kCommand, std::nullopt},
+        {"ab", kCommand, std::nullopt},
+        {"\t", kCommand, std::nullopt},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(acceleratorFor(c.key, c.mask), c.accel) << "key '" << c.key << "'";
+        EXPECT_EQ(acceleratorFor(c.key, c.modifiers), c.accel) << "key '" << c.key << "'";
     }
 }
 
@@ -58,21 +58,21 @@ TEST(LinuxMappings, AMenuKeyMayHaveOtherKeysThatMeanTheSame) {
     using Accels = std::vector<std::string>;
     struct Case {
         const char* key;
-        unsigned long mask;
+        platform::KeyModifiers modifiers;
         Accels accels;
     };
     const Case cases[] = {
-        {"+", kCommandKeyMask, {"<Control>plus", "<Control>equal", "<Control>KP_Add"}},
-        {"-", kCommandKeyMask, {"<Control>minus", "<Control>KP_Subtract"}},
-        {"0", kCommandKeyMask, {"<Control>0", "<Control>KP_0"}},
-        {"0", 0, {"0", "KP_0"}},
-        {"r", kCommandKeyMask, {"<Control>r"}},
-        {"Z", kCommandKeyMask, {"<Control><Shift>z"}},
-        {"=", kCommandKeyMask, {"<Control>equal"}},
-        {"", kCommandKeyMask, {}},
+        {"+", kCommand, {"<Control>plus", "<Control>equal", "<Control>KP_Add"}},
+        {"-", kCommand, {"<Control>minus", "<Control>KP_Subtract"}},
+        {"0", kCommand, {"<Control>0", "<Control>KP_0"}},
+        {"0", {}, {"0", "KP_0"}},
+        {"r", kCommand, {"<Control>r"}},
+        {"Z", kCommand, {"<Control><Shift>z"}},
+        {"=", kCommand, {"<Control>equal"}},
+        {"", kCommand, {}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(acceleratorsFor(c.key, c.mask), c.accels) << "key '" << c.key << "'";
+        EXPECT_EQ(acceleratorsFor(c.key, c.modifiers), c.accels) << "key '" << c.key << "'";
     }
 }
 

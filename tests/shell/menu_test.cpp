@@ -5,7 +5,8 @@
 namespace quovan {
 namespace {
 
-using platform::kCommandKeyMask;
+// The command modifier's mask, as menu items carry it (with shift: 0x120000).
+constexpr unsigned long kCommandKeyMask = 0x100000;
 using ::quovan::testing::LaunchedApp;
 
 struct Row {
@@ -17,8 +18,8 @@ struct Row {
     bool separator;
 };
 
-Row item(std::string title, std::string action, std::string key, unsigned long mask = 0x100000,
-         bool targetsApp = false) {
+Row item(std::string title, std::string action, std::string key,
+         unsigned long mask = kCommandKeyMask, bool targetsApp = false) {
     return Row{std::move(title), std::move(action), std::move(key), mask, targetsApp, false};
 }
 Row separator() {
@@ -72,7 +73,7 @@ TEST(MainMenu, HoldsExactlyTheItemsItemByItem) {
             EXPECT_EQ(items[i].title, want.title);
             EXPECT_EQ(items[i].action, want.action);
             EXPECT_EQ(items[i].keyEquivalent, want.key);
-            EXPECT_EQ(items[i].modifierMask, want.mask);
+            EXPECT_EQ(items[i].modifierMask.bits(), want.mask);
             EXPECT_EQ(static_cast<bool>(items[i].target), want.targetsApp);
         }
     }

@@ -1,17 +1,15 @@
 #include "platform/gtk/rules/shortcuts.h"
 
-#include <utility>
-
 #include <optional>
-#include "platform/ui.h"
+#include <utility>
 
 namespace quovan::gtk {
 
-std::optional<std::string> acceleratorFor(std::string_view key, unsigned long mask) {
+std::optional<std::string> acceleratorFor(std::string_view key, platform::KeyModifiers modifiers) {
     if (key.size() != 1) return std::nullopt;
     const char c = key[0];
     std::string name;
-    bool shift = (mask & platform::kShiftKeyMask) != 0;
+    bool shift = modifiers.has(platform::KeyModifier::shift);
     if (c >= 'a' && c <= 'z') {
         name = std::string(1, c);
     } else if (c >= 'A' && c <= 'Z') {
@@ -31,13 +29,14 @@ std::optional<std::string> acceleratorFor(std::string_view key, unsigned long ma
         if (name.empty()) return std::nullopt;
     }
     std::string accel;
-    if (mask & platform::kCommandKeyMask) accel += "<Control>";
+    if (modifiers.has(platform::KeyModifier::command)) accel += "<Control>";
     if (shift) accel += "<Shift>";
     return accel + name;
 }
 
-std::vector<std::string> acceleratorsFor(std::string_view key, unsigned long mask) {
-    const auto first = acceleratorFor(key, mask);
+std::vector<std::string> acceleratorsFor(std::string_view key,
+                                         platform::KeyModifiers modifierKeys) {
+    const auto first = acceleratorFor(key, modifierKeys);
     if (!first) return {};
     std::vector<std::string> accelerators = {*first};
     static constexpr std::pair<std::string_view, const char*> kAlso[] = {

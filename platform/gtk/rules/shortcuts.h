@@ -8,19 +8,21 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ui.h"
+
 namespace quovan::gtk {
 
 // A GTK accelerator ("<Control><Shift>k") for a menu key equivalent and modifier mask; the
 // command modifier is Control. A capital letter carries Shift, as it does in the menu model.
 // Nothing for an empty or unknown key.
 std::optional<std::string> acceleratorFor(std::string_view keyEquivalent,
-                                          unsigned long modifierMask);
+                                          platform::KeyModifiers modifiers);
 // Every accelerator of a menu key equivalent: acceleratorFor's first (the one the menu shows),
 // then the other keys that mean the same to users, as in browsers: "+" also as "=" (the same key
 // without Shift on many keyboards) and the keypad's plus, "-" also as the keypad's minus, "0" also
 // as the keypad's 0. Empty where acceleratorFor has nothing.
 std::vector<std::string> acceleratorsFor(std::string_view keyEquivalent,
-                                         unsigned long modifierMask);
+                                         platform::KeyModifiers modifiers);
 
 // Rewrites the shortcut symbols in a text the user reads: "⌘⇧K" becomes "Ctrl+Shift+K".
 std::string linuxShortcutText(std::string_view text);
