@@ -32,6 +32,17 @@ MAX_DEPTH = 40
 TEXT_LIMIT = 300
 
 
+# Role names that later AT-SPI releases spell otherwise (Debian 13's: a push button is a "button"), as
+# AT-SPI 2.46 spells them, so that the tests read one name on every release.
+ROLE_NAMES = {"button": "push button"}
+
+
+def role_of(acc):
+    """The role's name, the same on every AT-SPI release."""
+    name = acc.getRoleName()
+    return ROLE_NAMES.get(name, name)
+
+
 def pump():
     """Delivers the bus's pending events, which keep pyatspi's cache true."""
     context = GLib.MainContext.default()
@@ -137,7 +148,7 @@ def relations_of(acc):
 def node(acc, depth=0):
     """The object as a screen reader reads it, with its subtree."""
     entry = {
-        "role": acc.getRoleName(),
+        "role": role_of(acc),
         "name": acc.name or "",
         "description": acc.description or "",
         "states": states(acc),
@@ -211,7 +222,7 @@ def selected_path(button):
 
 
 def describe(acc):
-    return {"role": acc.getRoleName(), "name": acc.name or ""}
+    return {"role": role_of(acc), "name": acc.name or ""}
 
 
 class Keys:
