@@ -32,6 +32,15 @@ MAX_DEPTH = 40
 TEXT_LIMIT = 300
 
 
+def role_of(acc):
+    """The role's name as AT-SPI 2.46 spells it ("push button"): later releases renamed some
+    ("button"), so it is read off the role's constant, which keeps its name."""
+    role = str(acc.getRole())
+    if role.startswith("ROLE_"):
+        return role[len("ROLE_"):].lower().replace("_", " ")
+    return acc.getRoleName()
+
+
 def pump():
     """Delivers the bus's pending events, which keep pyatspi's cache true."""
     context = GLib.MainContext.default()
@@ -137,7 +146,7 @@ def relations_of(acc):
 def node(acc, depth=0):
     """The object as a screen reader reads it, with its subtree."""
     entry = {
-        "role": acc.getRoleName(),
+        "role": role_of(acc),
         "name": acc.name or "",
         "description": acc.description or "",
         "states": states(acc),
@@ -211,7 +220,7 @@ def selected_path(button):
 
 
 def describe(acc):
-    return {"role": acc.getRoleName(), "name": acc.name or ""}
+    return {"role": role_of(acc), "name": acc.name or ""}
 
 
 class Keys:
