@@ -82,8 +82,7 @@ void App::applicationDidFinishLaunching() {
     // The hub loads first: the engine starts the page's processes at the first load, and they
     // take longer to start than everything below takes to make, which runs meanwhile. The page's
     // answers come through the run loop, after launch.
-    web_->loadRequest(platform::UrlRequest{settings_.HUB.text,
-                                           platform::CachePolicy::useProtocolCachePolicy, 60});
+    web_->loadRequest(platform::UrlRequest{settings_.HUB.text});
 
     // Window
     window_ = platform_.makeWindow(platform::Rect{0, 0, 1280, 820}, kWindowStyle);
