@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/app_id.h"
 #include "base/login_start.h"
 #include "base/whole_file.h"
 
@@ -175,7 +176,7 @@ std::optional<std::string> withProgram(std::string_view entry, const std::string
 }
 
 std::string entryPath(const std::string& configDirectory) {
-    return configDirectory + "/autostart/app.quovan.Hub.desktop";
+    return configDirectory + "/autostart/" + kDesktopId;
 }
 
 std::optional<std::string> execArgument(std::string_view argument) {
