@@ -91,6 +91,24 @@ int Background::stop(int signal, std::chrono::milliseconds limit) {
     return waitExit(5s).value_or(-1);
 }
 
+PrivateBus::PrivateBus(const fs::path& folder, const std::map<std::string, std::string>& env,
+                       const std::string& listen) {
+    fs::create_directories(folder);
+    const fs::path out = folder / "bus.out";
+    std::vector<std::string> args{"--session", "--nofork", "--print-address=1"};
+    if (!listen.empty()) args.push_back("--address=" + listen);
+    daemon_.emplace("/usr/bin/dbus-daemon", args, env, out);
+    std::string printed;
+    if (waitUntil(
+            [&] {
+                printed = readFile(out);
+                return printed.find('\n') != std::string::npos;
+            },
+            10s)) {
+        address_ = printed.substr(0, printed.find('\n'));
+    }
+}
+
 int freePort() {
     const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};

@@ -54,6 +54,23 @@ class Background {
     std::optional<int> status_;
 };
 
+// A D-Bus daemon of the test's own (the session bus's configuration), for a bus the app takes for
+// another (the system bus), or whose services must write into the throw-away home. It gets `env`
+// on top of ours, which the services it starts inherit; it listens at `listen` (a D-Bus address)
+// where one is given. Its files go in `folder`.
+class PrivateBus {
+  public:
+    explicit PrivateBus(const std::filesystem::path& folder,
+                        const std::map<std::string, std::string>& env = {},
+                        const std::string& listen = "");
+    // The address the daemon printed; empty when it did not start within 10 seconds.
+    const std::string& address() const { return address_; }
+
+  private:
+    std::optional<Background> daemon_;
+    std::string address_;
+};
+
 // A TCP port of the loopback address that nothing listens on (at the time of asking).
 int freePort();
 

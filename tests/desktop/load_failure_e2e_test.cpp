@@ -178,34 +178,25 @@ class SystemAuthority {
 // says the computer went to sleep and woke when asked.
 class SystemBus {
   public:
-    explicit SystemBus(const fs::path& folder) {
-        fs::create_directories(folder);
-        const fs::path out = folder / "bus.out";
-        daemon_.emplace("/usr/bin/dbus-daemon",
-                        std::vector<std::string>{
-                            "--session", "--nofork", "--print-address",
-                            "--address=unix:path=" + (folder / "system_bus_socket").string()},
-                        std::map<std::string, std::string>{}, out);
-        if (!waitUntil([&] { return readFile(out).find('\n') != std::string::npos; }, 10s)) {
+    explicit SystemBus(const fs::path& folder)
+        : bus_(folder, {}, "unix:path=" + (folder / "system_bus_socket").string()) {
+        if (bus_.address().empty())
             throw std::runtime_error("the stand-in system bus did not start");
-        }
-        address_ = readFile(out).substr(0, readFile(out).find('\n'));
         log_ = folder / "login.jsonl";
         login_.emplace(QUOVAN_DESKTOP_SERVICES, std::vector<std::string>{log_.string(), "--login1"},
-                       std::map<std::string, std::string>{{"DBUS_SESSION_BUS_ADDRESS", address_}},
+                       std::map<std::string, std::string>{{"DBUS_SESSION_BUS_ADDRESS", address()}},
                        folder / "login.out");
         if (!waitUntil([&] { return !recordsWith(log_, "ready").empty(); }, 10s)) {
             throw std::runtime_error("the login manager's stand-in did not start");
         }
     }
-    const std::string& address() const { return address_; }
+    const std::string& address() const { return bus_.address(); }
     // The computer goes to sleep and wakes.
     void wake() { ::kill(login_->pid(), SIGHUP); }
 
   private:
-    std::optional<Background> daemon_;
+    PrivateBus bus_;
     std::optional<Background> login_;
-    std::string address_;
     fs::path log_;
 };
 
