@@ -360,6 +360,15 @@ std::optional<Image> readImage(const fs::path& path) {
     return image;
 }
 
+bool waitForStatusIcon(AppRun& app, const std::string& icon, std::chrono::milliseconds limit) {
+    return waitUntil([&] { return statusItemProperty(app.process().pid(), "IconName") == icon; },
+                     limit);
+}
+
+std::string statusToolTip(AppRun& app) {
+    return statusItemValue(app.process().pid(), "ToolTip");
+}
+
 void screenshot(const std::string& name) {
     const fs::path folder = fs::path(QUOVAN_SOURCE_DIR) / "artifacts";
     fs::create_directories(folder);

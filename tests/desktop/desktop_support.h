@@ -152,6 +152,14 @@ std::optional<std::string> statusItemProperty(pid_t app, const std::string& prop
 // item does not answer.
 std::string statusItemValue(pid_t app, const std::string& property);
 
+// The status item's icons: the hub's, and the one of a hub that cannot be shown.
+inline constexpr const char* kStatusIcon = "quovan-hub";
+inline constexpr const char* kOfflineStatusIcon = "quovan-hub-offline";
+// Waits until the app's status item shows `icon`.
+bool waitForStatusIcon(AppRun& app, const std::string& icon, std::chrono::milliseconds limit);
+// The status item's tool tip, as gdbus prints it: it holds the heading ("Quovan Hub — offline").
+std::string statusToolTip(AppRun& app);
+
 // Saves a picture of the whole screen in the artifacts folder.
 void screenshot(const std::string& name);
 
