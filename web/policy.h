@@ -1,7 +1,8 @@
 #pragma once
 // The web content rules as plain functions of plain values: what a navigation, a new-window
 // request or a response becomes, who gets the camera and microphone without a question, and the
-// names a download may take. `App` carries the answers out (web/*.cpp).
+// names a download may take. `App` carries the answers out (shell/app_navigation.cpp,
+// app_downloads.cpp and app_dialogs.cpp).
 
 #include <cstddef>
 #include <optional>

@@ -98,7 +98,7 @@ class FakeWebView : public WebView {
     std::vector<AuthenticationChallenge> waitingAuthentication;
     std::vector<AuthenticationDecision> resumed;
 
-    // Resizes the view; an overlay added with the autoresizing mask 18 follows.
+    // Resizes the view; an overlay added to follow its width and height follows.
     void setBounds(Rect bounds);
     // Answers the oldest pending script; false when none is pending.
     bool completeNext(std::optional<std::string> result);
