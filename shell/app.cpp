@@ -20,7 +20,6 @@ constexpr platform::CollectionBehaviors kCollectionBehavior =
     platform::CollectionBehavior::fullScreenPrimary;
 constexpr platform::Autoresizing kResizeWithSuperview =
     platform::AutoresizingFlag::widthSizable | platform::AutoresizingFlag::heightSizable;
-constexpr double kVariableLength = -1;  // the status item as wide as it needs
 constexpr double kUnreadInterval = 5;
 
 }  // namespace
@@ -108,7 +107,7 @@ void App::applicationDidFinishLaunching() {
     window_->addTitlebarAccessory(*accessory_);
 
     // Status button; the platform may give an item without one
-    status_ = platform_.makeStatusItem(kVariableLength);
+    status_ = platform_.makeStatusItem(platform::StatusItemLength::variable);
     if (auto* button = status_->button()) {
         button->setImage("bubble.left.and.bubble.right", std::string(contract::kWindowTitle));
         button->setImagePosition(platform::ImagePosition::leading);

@@ -114,8 +114,8 @@ std::unique_ptr<TitlebarAccessory> FakePlatform::makeTitlebarAccessory(Rect view
     return std::make_unique<FakeTitlebarAccessory>(*this, viewFrame);
 }
 
-std::unique_ptr<StatusItem> FakePlatform::makeStatusItem(double length) {
-    recorder.add("makeStatusItem(" + number(length) + ")");
+std::unique_ptr<StatusItem> FakePlatform::makeStatusItem(StatusItemLength length) {
+    recorder.add("makeStatusItem(" + std::to_string(static_cast<int>(length)) + ")");
     auto made = std::make_unique<FakeStatusItem>(*this, statusItemsHaveButtons);
     statusItem = made.get();
     return made;

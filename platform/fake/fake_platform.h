@@ -272,7 +272,7 @@ class FakePlatform : public Platform {
     std::unique_ptr<Button> makeButton(const std::string& title,
                                        std::function<void()> action) override;
     std::unique_ptr<TitlebarAccessory> makeTitlebarAccessory(Rect viewFrame) override;
-    std::unique_ptr<StatusItem> makeStatusItem(double length) override;
+    std::unique_ptr<StatusItem> makeStatusItem(StatusItemLength length) override;
     std::optional<Screen> mainScreen() const override;
     std::unique_ptr<Timer> scheduleRepeatingTimer(double seconds,
                                                   std::function<void()> fire) override;

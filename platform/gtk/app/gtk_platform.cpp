@@ -115,7 +115,8 @@ std::unique_ptr<platform::TitlebarAccessory> GtkPlatform::makeTitlebarAccessory(
 }
 
 // The tray sizes the item itself; the length is not needed.
-std::unique_ptr<platform::StatusItem> GtkPlatform::makeStatusItem(double) {
+// A tray lays its items out itself: every item is as wide as it needs.
+std::unique_ptr<platform::StatusItem> GtkPlatform::makeStatusItem(platform::StatusItemLength) {
     return std::make_unique<GtkStatusItem>(
         g_application_get_dbus_connection(G_APPLICATION(app_.native())), options_.iconThemePath);
 }
