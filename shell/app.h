@@ -119,6 +119,8 @@ class App : public platform::ApplicationDelegate,
     void runJavaScriptConfirm(const std::string& message, std::function<void(bool)> done) override;
     platform::PermissionDecision requestMediaCapturePermission(
         const platform::FrameInfo& origin, platform::MediaCaptureType type) override;
+    std::string mediaCaptureQuestion(const platform::FrameInfo& origin,
+                                     platform::MediaCaptureType type) override;
     // Proxies and sites that ask for a user name and password (shell/app_dialogs.cpp)
     platform::AuthenticationDecision decideAuthentication(
         const platform::AuthenticationChallenge& challenge) override;

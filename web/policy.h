@@ -54,6 +54,10 @@ platform::PermissionDecision decideMediaCapture(const platform::FrameInfo& origi
                                                 platform::MediaCaptureType type,
                                                 const Settings& settings);
 
+// The question a capture left to the user's answer puts to them, e.g. "Allow “example.com” to use
+// your camera?"; a page without a host is "this page".
+std::string mediaCaptureQuestion(const std::string& host, platform::MediaCaptureType type);
+
 // The addresses whose pages may show notifications: the hub's own. Others are refused.
 std::vector<std::string> notificationOrigins(const Settings& settings);
 

@@ -376,7 +376,9 @@ gboolean WebSignals::onPermission(WebKitWebView* view, WebKitPermissionRequest* 
             break;
     }
     g_object_ref(request);
-    askMediaPermission(windowOf(view), host.value_or(""), *type, [request](bool allowed) {
+    const std::string question =
+        signals->ui_->mediaCaptureQuestion(platform::FrameInfo{true, host}, *type);
+    askMediaPermission(windowOf(view), question, [request](bool allowed) {
         if (allowed) {
             webkit_permission_request_allow(request);
         } else {
