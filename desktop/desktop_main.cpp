@@ -42,24 +42,9 @@ std::string iconThemePath() {
     return {};
 }
 
-using GivenVariables = std::vector<std::pair<std::string, std::optional<std::string>>>;
-
-// The web data's folders, from the variables as the app was given them: its own processes have a
-// cache folder of their own (see launch/desktop_environment).
-quovan::WebDataFolders webDataFolders(const GivenVariables& given) {
-    std::optional<std::string> cacheHome;
-    bool listed = false;
-    for (const auto& [name, value] : given) {
-        if (name == "XDG_CACHE_HOME") {
-            cacheHome = value;
-            listed = true;
-        }
-    }
-    if (!listed) {
-        if (const char* value = g_getenv("XDG_CACHE_HOME")) cacheHome = value;
-    }
-    return quovan::webDataFolders(quovan::home(), g_getenv("XDG_DATA_HOME"),
-                                  cacheHome ? cacheHome->c_str() : nullptr);
+// A text of the C door, where null stands for none.
+std::string textOf(const char* text) {
+    return text != nullptr ? text : "";
 }
 
 // WebKit mounts GLib's cache folder into the page's sandbox, read-write, and GLib reads
@@ -106,15 +91,13 @@ extern "C" __attribute__((visibility("default"))) int quovan_desktop_main(
     // The executable decided it, and set up the environment for it while that was still safe:
     // this module changes no variable, since WebKit's threads run as soon as it is loaded.
     options.softwareRendering = c->softwareRendering != 0;
-    GivenVariables givenVariables;
     for (int i = 0; c->givenVariables != nullptr && i < c->givenVariableCount; ++i) {
         const QuovanGivenVariable& given = c->givenVariables[i];
         if (given.name == nullptr) continue;
-        givenVariables.emplace_back(given.name, given.value != nullptr
-                                                    ? std::optional<std::string>(given.value)
-                                                    : std::nullopt);
+        options.givenVariables.emplace_back(
+            given.name,
+            given.value != nullptr ? std::optional<std::string>(given.value) : std::nullopt);
     }
-    options.givenVariables = givenVariables;
 
     // Before anything starts one of WebKit's processes.
     useCacheFolder(c->libraryCache);
@@ -132,7 +115,9 @@ extern "C" __attribute__((visibility("default"))) int quovan_desktop_main(
         // The App goes before the platform that made its objects.
         quovan::LaunchOptions launch;
         launch.atLogin = c->startedAtLogin != 0;
-        launch.webData = webDataFolders(givenVariables);
+        launch.webData =
+            quovan::WebDataFolders{textOf(c->webDataFolder), textOf(c->webCacheFolder),
+                                   textOf(c->libraryCache), textOf(c->oldWebDataFolder)};
         if (auto kept = quovan::preferencesFile(quovan::home(), g_getenv("XDG_CONFIG_HOME"));
             !kept.empty()) {
             launch.preferencesFile = std::move(kept);

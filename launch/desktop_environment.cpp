@@ -155,15 +155,14 @@ EnvironmentPlan planDesktopEnvironment(const EnvironmentFacts& facts) {
     return plan;
 }
 
-EnvironmentFacts readEnvironmentFacts() {
+EnvironmentFacts readEnvironmentFacts(std::string libraryCache) {
     EnvironmentFacts facts;
     facts.given = {variable(kGdkGl), variable(kEglVendors), variable(kStartupId),
                    variable(kActivationToken), variable(kCacheHome)};
     facts.threads = threadCount();
     // Decided once, from the kernel's view of the machine: no GL context is made for it.
     facts.softwareRendering = accelerationFor(readGpuFacts()) == Acceleration::never;
-    facts.libraryCache =
-        webDataFolders(home(), std::getenv("XDG_DATA_HOME"), std::getenv(kCacheHome)).libraryCache;
+    facts.libraryCache = std::move(libraryCache);
     return facts;
 }
 
@@ -203,7 +202,10 @@ AppliedEnvironment applyDesktopEnvironment(const EnvironmentPlan& plan) {
 }
 
 DesktopPreparation prepareDesktopEnvironment() {
-    EnvironmentFacts facts = readEnvironmentFacts();
+    // From the variables as the app was given them, before the step changes XDG_CACHE_HOME.
+    const WebDataFolders folders =
+        webDataFolders(home(), std::getenv("XDG_DATA_HOME"), std::getenv(kCacheHome));
+    EnvironmentFacts facts = readEnvironmentFacts(folders.libraryCache);
     EnvironmentPlan plan = planDesktopEnvironment(facts);
     const AppliedEnvironment applied = applyDesktopEnvironment(plan);
     DesktopPreparation preparation;
@@ -213,6 +215,7 @@ DesktopPreparation prepareDesktopEnvironment() {
                                plan.forPrograms.end());
     preparation.libraryCache = plan.libraryCache;
     preparation.notice = plan.notice;
+    preparation.webData = folders;
     for (const auto& [folder, error] : applied.unmade) {
         if (folder != plan.libraryCache) continue;
         // No folder of its own: the plan as it stands without one says what was left alone.

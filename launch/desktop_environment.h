@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/app_folders.h"
+
 namespace quovan {
 
 // A variable as the app was given it: programs the app starts get it back with this value
@@ -102,8 +104,9 @@ struct EnvironmentPlan {
 // An id the launcher gave is kept. The token is used once: programs the app starts never get it.
 EnvironmentPlan planDesktopEnvironment(const EnvironmentFacts& facts);
 
-// The facts of this process: its environment, its threads, the GPU and the folders.
-EnvironmentFacts readEnvironmentFacts();
+// The facts of this process: its environment, its threads and the GPU, with `libraryCache`, the
+// cache folder its processes are to have.
+EnvironmentFacts readEnvironmentFacts(std::string libraryCache);
 
 struct AppliedEnvironment {
     // Variables this process now holds with other values than it was given, as given.
@@ -129,6 +132,8 @@ struct DesktopPreparation {
     std::string libraryCache;
     // A line for standard error (empty: nothing to say).
     std::string notice;
+    // Where the web data and caches belong, from the variables as given: the module places them.
+    WebDataFolders webData;
 };
 
 // Reads the facts, plans and applies: the step as the executable takes it.

@@ -81,6 +81,9 @@ int startDesktop(const Settings& settings, const TestHooks& hooks, int argc, cha
     c.givenVariables = given.data();
     c.givenVariableCount = static_cast<int>(given.size());
     c.libraryCache = prepared.libraryCache.empty() ? nullptr : prepared.libraryCache.c_str();
+    c.webDataFolder = prepared.webData.data.c_str();
+    c.webCacheFolder = prepared.webData.cache.c_str();
+    c.oldWebDataFolder = prepared.webData.oldData.c_str();
     c.startedAtLogin = startedAtLogin(commandArguments(argc, argv)) ? 1 : 0;
     const int status = entry(&c, argc, argv);
     if (status == DESKTOP_NO_DISPLAY) {

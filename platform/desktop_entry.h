@@ -5,7 +5,7 @@
 
 extern "C" {
 
-#define QUOVAN_DESKTOP_ABI 5
+#define QUOVAN_DESKTOP_ABI 6
 #define QUOVAN_DESKTOP_ENTRY "quovan_desktop_main"
 
 // A variable as the app was given it (value null: it was not set).
@@ -40,6 +40,13 @@ struct QuovanDesktopSettings {
     // cache folder into the page's sandbox read-write; the module makes it this one in GLib
     // itself, since the executable could not set XDG_CACHE_HOME where threads ran before it.
     const char* libraryCache;
+    // Where the web data and WebKit's caches belong, and where earlier versions kept the data
+    // (base/app_folders.h: webDataFolders), decided from the variables as the app was given them;
+    // empty: no folder outside the script folders, so they stay in memory. The App moves the old
+    // data there and places them.
+    const char* webDataFolder;
+    const char* webCacheFolder;
+    const char* oldWebDataFolder;
 };
 
 // What the module answers when no display can be opened; the executable says so on stderr.

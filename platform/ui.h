@@ -89,6 +89,11 @@ enum class ImagePosition : int {
     leading = 7,  // before the title
 };
 
+// How wide a status item is.
+enum class StatusItemLength : int {
+    variable = -1,  // as wide as its image and title need
+};
+
 // What the window is: the full window, or the narrow panel at a screen's edge. Said before the
 // frame and level that go with it, so that no platform has to tell the panel from a window that
 // only floats.
@@ -316,7 +321,7 @@ class Platform {
     virtual std::unique_ptr<Button> makeButton(const std::string& title,
                                                std::function<void()> action) = 0;
     virtual std::unique_ptr<TitlebarAccessory> makeTitlebarAccessory(Rect viewFrame) = 0;
-    virtual std::unique_ptr<StatusItem> makeStatusItem(double length) = 0;
+    virtual std::unique_ptr<StatusItem> makeStatusItem(StatusItemLength length) = 0;
     virtual std::optional<Screen> mainScreen() const = 0;
     // Fires every `seconds` on the main loop until the returned timer goes away.
     virtual std::unique_ptr<Timer> scheduleRepeatingTimer(double seconds,

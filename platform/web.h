@@ -233,6 +233,8 @@ class UIDelegate {
     // permission, what a request would get now: the same answer.
     virtual PermissionDecision requestMediaCapturePermission(const FrameInfo& origin,
                                                              MediaCaptureType type) = 0;
+    // The words of the question that a `prompt` puts to the user.
+    virtual std::string mediaCaptureQuestion(const FrameInfo& origin, MediaCaptureType type) = 0;
     // The user activated one of the page's notifications, with the token of that click where
     // the notification service sent one; the page hears of it too (its click event).
     virtual void notificationActivated(const Activation& activation) = 0;

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Checks that includes point one way, down the layers of docs/architecture.md.
 
-Each folder may include only from the folders listed for it (its own included). The composition
-root (desktop/) and the tests, benchmarks and fuzzers may include anything. Prints every include
-that points elsewhere, and exits 1 if there is one.
+Each folder may include only from the folders listed for it (its own included). "platform/*.h" is
+the interfaces alone, the headers right in platform/, not the backend or the fake below it. The
+composition root (desktop/) and the tests, benchmarks and fuzzers may include anything. Prints
+every include that points elsewhere, and exits 1 if there is one.
 
 Usage: scripts/check-layers.py [SOURCE_DIR]
 """
@@ -12,20 +13,21 @@ import re
 import sys
 
 # The folder a file belongs to is the longest of these that holds it.
+INTERFACES = "platform/*.h"
 ALLOWED = {
     "base": {"base"},
-    "platform": {"base", "platform"},  # the interfaces the core drives
+    "platform": {"base", INTERFACES},  # the interfaces the core drives
     "memos": {"base", "memos"},
-    "web": {"base", "platform", "web"},
-    "strips": {"base", "platform", "strips"},
-    "shell": {"base", "platform", "web", "strips", "shell"},
+    "web": {"base", INTERFACES, "web"},
+    "strips": {"base", INTERFACES, "strips"},
+    "shell": {"base", INTERFACES, "web", "strips", "shell"},
     # The command-line face: the memo tools below it, and the desktop module's C entry.
     "launch": {"base", "memos", "launch", "platform/desktop_entry.h"},
-    "platform/fake": {"base", "platform", "platform/fake"},
+    "platform/fake": {"base", INTERFACES, "platform/fake"},
     # The backend carries out what the core decided; it never includes the core.
-    "platform/gtk": {"base", "platform", "platform/gtk"},
+    "platform/gtk": {"base", INTERFACES, "platform/gtk"},
     # The display-free rules are tested without a display: no room with widgets.
-    "platform/gtk/rules": {"base", "platform", "platform/gtk/rules"},
+    "platform/gtk/rules": {"base", INTERFACES, "platform/gtk/rules"},
     # The module's spawn hook finds the guard program beside the module.
     "platform/gtk/guard": {"base", "platform/gtk/guard", "platform/gtk/app/module_folder.h"},
     "platform/gtk/webext": {"platform/gtk/webext"},
@@ -49,6 +51,8 @@ def folder_of(relative: str) -> str | None:
 
 
 def allowed(target: str, permitted: set[str]) -> bool:
+    if INTERFACES in permitted and target.count("/") == 1 and target.startswith("platform/"):
+        return True
     return any(target == p or target.startswith(p + "/") for p in permitted)
 
 

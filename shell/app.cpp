@@ -20,7 +20,6 @@ constexpr platform::CollectionBehaviors kCollectionBehavior =
     platform::CollectionBehavior::fullScreenPrimary;
 constexpr platform::Autoresizing kResizeWithSuperview =
     platform::AutoresizingFlag::widthSizable | platform::AutoresizingFlag::heightSizable;
-constexpr double kVariableLength = -1;  // the status item as wide as it needs
 constexpr double kUnreadInterval = 5;
 
 }  // namespace
@@ -82,8 +81,7 @@ void App::applicationDidFinishLaunching() {
     // The hub loads first: the engine starts the page's processes at the first load, and they
     // take longer to start than everything below takes to make, which runs meanwhile. The page's
     // answers come through the run loop, after launch.
-    web_->loadRequest(platform::UrlRequest{settings_.HUB.text,
-                                           platform::CachePolicy::useProtocolCachePolicy, 60});
+    web_->loadRequest(platform::UrlRequest{settings_.HUB.text});
 
     // Window
     window_ = platform_.makeWindow(platform::Rect{0, 0, 1280, 820}, kWindowStyle);
@@ -109,7 +107,7 @@ void App::applicationDidFinishLaunching() {
     window_->addTitlebarAccessory(*accessory_);
 
     // Status button; the platform may give an item without one
-    status_ = platform_.makeStatusItem(kVariableLength);
+    status_ = platform_.makeStatusItem(platform::StatusItemLength::variable);
     if (auto* button = status_->button()) {
         button->setImage("bubble.left.and.bubble.right", std::string(contract::kWindowTitle));
         button->setImagePosition(platform::ImagePosition::leading);

@@ -2,7 +2,7 @@
 // The one application delegate: builds the desktop face at launch and owns it for the life of
 // the process. It is also the web view's navigation, UI and download delegate and the handler of
 // the page's title-bar messages. Its methods live in shell/app_<topic>.cpp; the rules they apply
-// are plain functions and classes in web/ and strips/.
+// are plain functions and classes in web/, strips/ and the decision files of shell/.
 
 #include <functional>
 #include <memory>
@@ -119,6 +119,8 @@ class App : public platform::ApplicationDelegate,
     void runJavaScriptConfirm(const std::string& message, std::function<void(bool)> done) override;
     platform::PermissionDecision requestMediaCapturePermission(
         const platform::FrameInfo& origin, platform::MediaCaptureType type) override;
+    std::string mediaCaptureQuestion(const platform::FrameInfo& origin,
+                                     platform::MediaCaptureType type) override;
     // Proxies and sites that ask for a user name and password (shell/app_dialogs.cpp)
     platform::AuthenticationDecision decideAuthentication(
         const platform::AuthenticationChallenge& challenge) override;

@@ -48,6 +48,11 @@ platform::PermissionDecision App::requestMediaCapturePermission(const platform::
     return web::decideMediaCapture(origin, type, settings_);
 }
 
+std::string App::mediaCaptureQuestion(const platform::FrameInfo& origin,
+                                      platform::MediaCaptureType type) {
+    return web::mediaCaptureQuestion(origin.originHost.value_or(""), type);
+}
+
 platform::AuthenticationDecision App::decideAuthentication(
     const platform::AuthenticationChallenge& challenge) {
     auto decision = authentication_.decide(challenge);

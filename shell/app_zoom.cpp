@@ -37,7 +37,7 @@ void App::showZoom() {
 }
 
 void App::keepPreferences() {
-    // Failures are ignored, as on the desktop every failure is: the choice holds for this run.
+    // A file that cannot be written costs only the next run's choice: this run keeps it anyway.
     if (options_.preferencesFile) storePreferences(*options_.preferencesFile, preferences_);
 }
 

@@ -12,7 +12,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/app_id.h"
 #include "base/login_start.h"
+#include "base/whole_file.h"
 
 namespace quovan::autostart {
 
@@ -174,7 +176,7 @@ std::optional<std::string> withProgram(std::string_view entry, const std::string
 }
 
 std::string entryPath(const std::string& configDirectory) {
-    return configDirectory + "/autostart/app.quovan.Hub.desktop";
+    return configDirectory + "/autostart/" + kDesktopId;
 }
 
 std::optional<std::string> execArgument(std::string_view argument) {
@@ -233,27 +235,10 @@ bool isEnabled(const std::string& path) {
 }
 
 bool write(const std::string& path, const std::string& text) {
-    namespace fs = std::filesystem;
     std::error_code error;
-    fs::create_directories(fs::path(path).parent_path(), error);
-    std::string temporary = path + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) return false;
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        written += static_cast<std::size_t>(n);
-    }
-    // Readable by the session's starter like any settings file (mkstemp makes it private).
-    const bool complete = written == text.size() && ::fchmod(fd, 0644) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (!complete || !closed || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+    // Readable by the session's starter like any settings file.
+    return writeFileWhole(path, text, 0644);
 }
 
 bool remove(const std::string& path) {

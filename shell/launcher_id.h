@@ -1,6 +1,6 @@
 #pragma once
-// The app's desktop entry id, and the ids it had before: a launcher the user pinned under a former
-// id is carried over to the current one.
+// The ids the app's desktop entry had before (base/app_id.h: kDesktopId): a launcher the user
+// pinned under a former id is carried over to the current one.
 
 #include <array>
 #include <optional>
@@ -8,9 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/app_id.h"
+
 namespace quovan {
 
-inline constexpr std::string_view kDesktopId = "app.quovan.Hub.desktop";
 // Up to 0.1.0 the entry was named after the program.
 inline constexpr std::array<std::string_view, 1> kFormerDesktopIds = {"quovan-hub.desktop"};
 

@@ -10,6 +10,7 @@
 
 #include "base/fd.h"
 #include "base/paths.h"
+#include "base/whole_file.h"
 #include "shell/spelling.h"
 
 namespace quovan {
@@ -52,16 +53,6 @@ std::string levelText(double level) {
     char buffer[32];
     const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, level);
     return error == std::errc() ? std::string(buffer, end) : "1";
-}
-
-bool writeAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
 }
 
 }  // namespace
@@ -127,19 +118,8 @@ Preferences loadPreferences(const std::string& path) {
 
 bool storePreferences(const std::string& path, const Preferences& preferences) {
     if (makePrivateFolders(parentFolder(path)) != 0) return false;
-    std::string temporary = path + ".XXXXXX";
-    Fd fd(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (!fd.ok()) return false;
-    // Readable like any settings file (mkostemp makes it private); on disk before it takes the
-    // name, so that a crash leaves the old file rather than an empty one.
-    const bool written = writeAll(fd.get(), preferencesText(preferences)) &&
-                         ::fchmod(fd.get(), 0644) == 0 && ::fsync(fd.get()) == 0;
-    const bool closed = fd.close() == 0;
-    if (!written || !closed || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+    // Readable like any settings file.
+    return writeFileWhole(path, preferencesText(preferences), 0644);
 }
 
 }  // namespace quovan

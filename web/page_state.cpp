@@ -408,8 +408,7 @@ void PageState::tryAgain(bool byUser) {
     trying_ = true;
     if (unresponsive()) endProcess();
     // The page the user was on, not the start page.
-    web_->loadRequest(
-        platform::UrlRequest{failure_.url, platform::CachePolicy::useProtocolCachePolicy, 60});
+    web_->loadRequest(platform::UrlRequest{failure_.url});
     showNotice();
 }
 
@@ -458,8 +457,7 @@ void PageState::processTerminated() {
         return;
     }
     // The hub itself, as at launch, not whatever page the view was on.
-    web_->loadRequest(platform::UrlRequest{settings_.HUB.text,
-                                           platform::CachePolicy::useProtocolCachePolicy, 60});
+    web_->loadRequest(platform::UrlRequest{settings_.HUB.text});
     if (awaitsTry(condition_)) {
         // It stands for the next try: its failure or its page ends the wait.
         disarm();
@@ -477,8 +475,7 @@ void PageState::retryStopped() {
         arm(kStoppedRetry, [this] { retryStopped(); });
     } else {
         trying_ = true;
-        web_->loadRequest(platform::UrlRequest{settings_.HUB.text,
-                                               platform::CachePolicy::useProtocolCachePolicy, 60});
+        web_->loadRequest(platform::UrlRequest{settings_.HUB.text});
     }
     showNotice();
 }

@@ -142,6 +142,33 @@ platform::PermissionDecision decideMediaCapture(const platform::FrameInfo& origi
     return PermissionDecision::deny;
 }
 
+namespace {
+
+// What the page would do, as the question says it.
+const char* wishOf(platform::MediaCaptureType type) {
+    using platform::MediaCaptureType;
+    switch (type) {
+        case MediaCaptureType::camera:
+            return "use your camera";
+        case MediaCaptureType::microphone:
+            return "use your microphone";
+        case MediaCaptureType::cameraAndMicrophone:
+            break;
+        case MediaCaptureType::display:
+            return "see your screen";
+        case MediaCaptureType::deviceInfo:
+            return "see the names of your cameras and microphones";
+    }
+    return "use your camera and microphone";
+}
+
+}  // namespace
+
+std::string mediaCaptureQuestion(const std::string& host, platform::MediaCaptureType type) {
+    const std::string who = host.empty() ? std::string("this page") : "\u201c" + host + "\u201d";
+    return "Allow " + who + " to " + wishOf(type) + "?";
+}
+
 std::vector<std::string> notificationOrigins(const Settings& settings) {
     if (!settings.HUB.host) return {};
     return {settings.HUB.text};

@@ -1,7 +1,8 @@
 #pragma once
 // The web content rules as plain functions of plain values: what a navigation, a new-window
 // request or a response becomes, who gets the camera and microphone without a question, and the
-// names a download may take. `App` carries the answers out (web/*.cpp).
+// names a download may take. `App` carries the answers out (shell/app_navigation.cpp,
+// app_downloads.cpp and app_dialogs.cpp).
 
 #include <cstddef>
 #include <optional>
@@ -52,6 +53,10 @@ platform::NavigationResponsePolicy decideNavigationResponse(
 platform::PermissionDecision decideMediaCapture(const platform::FrameInfo& origin,
                                                 platform::MediaCaptureType type,
                                                 const Settings& settings);
+
+// The question a capture left to the user's answer puts to them, e.g. "Allow “example.com” to use
+// your camera?"; a page without a host is "this page".
+std::string mediaCaptureQuestion(const std::string& host, platform::MediaCaptureType type);
 
 // The addresses whose pages may show notifications: the hub's own. Others are refused.
 std::vector<std::string> notificationOrigins(const Settings& settings);

@@ -83,13 +83,11 @@ Application& FakePlatform::application() {
 
 std::unique_ptr<WebView> FakePlatform::makeWebView(Rect frame,
                                                    const WebViewConfiguration& configuration) {
-    std::string names;
-    for (const auto& n : configuration.scriptMessageHandlerNames)
-        names += (names.empty() ? "" : ", ") + quote(n);
     recorder.add("makeWebView(" + describe(frame) +
-                 ", persistent=" + flag(configuration.persistentDataStore) + ", fullscreen=" +
-                 flag(configuration.elementFullscreenEnabled) + ", handlers=[" + names +
-                 "], handler=" + (configuration.scriptMessageHandler ? "app" : "none") + ")");
+                 ", persistent=" + flag(configuration.persistentDataStore) +
+                 ", fullscreen=" + flag(configuration.elementFullscreenEnabled) +
+                 ", handlers=" + list(configuration.scriptMessageHandlerNames) +
+                 ", handler=" + (configuration.scriptMessageHandler ? "app" : "none") + ")");
     auto made = std::make_unique<FakeWebView>(*this, frame, configuration);
     web = made.get();
     return made;
@@ -116,8 +114,8 @@ std::unique_ptr<TitlebarAccessory> FakePlatform::makeTitlebarAccessory(Rect view
     return std::make_unique<FakeTitlebarAccessory>(*this, viewFrame);
 }
 
-std::unique_ptr<StatusItem> FakePlatform::makeStatusItem(double length) {
-    recorder.add("makeStatusItem(" + number(length) + ")");
+std::unique_ptr<StatusItem> FakePlatform::makeStatusItem(StatusItemLength length) {
+    recorder.add("makeStatusItem(" + std::to_string(static_cast<int>(length)) + ")");
     auto made = std::make_unique<FakeStatusItem>(*this, statusItemsHaveButtons);
     statusItem = made.get();
     return made;
@@ -190,20 +188,12 @@ std::optional<std::string> FakePlatform::executablePath() const {
 }
 
 std::optional<std::vector<std::string>> FakePlatform::pinnedLaunchers() const {
-    std::string text = "none";
-    if (pins) {
-        text.clear();
-        for (const auto& id : *pins) text += (text.empty() ? "" : ", ") + quote(id);
-        text = "[" + text + "]";
-    }
-    recorder.add("? pinnedLaunchers -> " + text);
+    recorder.add("? pinnedLaunchers -> " + (pins ? list(*pins) : std::string("none")));
     return pins;
 }
 
 void FakePlatform::setPinnedLaunchers(const std::vector<std::string>& ids) {
-    std::string text;
-    for (const auto& id : ids) text += (text.empty() ? "" : ", ") + quote(id);
-    recorder.add("setPinnedLaunchers([" + text + "])");
+    recorder.add("setPinnedLaunchers(" + list(ids) + ")");
     pins = ids;
 }
 

@@ -98,7 +98,7 @@ class FakeWebView : public WebView {
     std::vector<AuthenticationChallenge> waitingAuthentication;
     std::vector<AuthenticationDecision> resumed;
 
-    // Resizes the view; an overlay added with the autoresizing mask 18 follows.
+    // Resizes the view; an overlay added to follow its width and height follows.
     void setBounds(Rect bounds);
     // Answers the oldest pending script; false when none is pending.
     bool completeNext(std::optional<std::string> result);
@@ -272,7 +272,7 @@ class FakePlatform : public Platform {
     std::unique_ptr<Button> makeButton(const std::string& title,
                                        std::function<void()> action) override;
     std::unique_ptr<TitlebarAccessory> makeTitlebarAccessory(Rect viewFrame) override;
-    std::unique_ptr<StatusItem> makeStatusItem(double length) override;
+    std::unique_ptr<StatusItem> makeStatusItem(StatusItemLength length) override;
     std::optional<Screen> mainScreen() const override;
     std::unique_ptr<Timer> scheduleRepeatingTimer(double seconds,
                                                   std::function<void()> fire) override;

@@ -154,10 +154,8 @@ void FakeWindow::beginOpenPanel(const OpenPanelOptions& options,
 }
 
 void FakeWindow::beginAlert(const AlertSpec& alert, std::function<void(int)> done) {
-    std::string buttons;
-    for (const auto& b : alert.buttons) buttons += (buttons.empty() ? "" : ", ") + quote(b);
-    platform_.recorder.add("window.beginAlert(" + quote(alert.messageText) + ", [" + buttons +
-                           "])");
+    platform_.recorder.add("window.beginAlert(" + quote(alert.messageText) + ", " +
+                           list(alert.buttons) + ")");
     alerts.push_back(Alert{alert, std::move(done)});
 }
 

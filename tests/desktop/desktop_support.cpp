@@ -91,6 +91,24 @@ int Background::stop(int signal, std::chrono::milliseconds limit) {
     return waitExit(5s).value_or(-1);
 }
 
+PrivateBus::PrivateBus(const fs::path& folder, const std::map<std::string, std::string>& env,
+                       const std::string& listen) {
+    fs::create_directories(folder);
+    const fs::path out = folder / "bus.out";
+    std::vector<std::string> args{"--session", "--nofork", "--print-address=1"};
+    if (!listen.empty()) args.push_back("--address=" + listen);
+    daemon_.emplace("/usr/bin/dbus-daemon", args, env, out);
+    std::string printed;
+    if (waitUntil(
+            [&] {
+                printed = readFile(out);
+                return printed.find('\n') != std::string::npos;
+            },
+            10s)) {
+        address_ = printed.substr(0, printed.find('\n'));
+    }
+}
+
 int freePort() {
     const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
@@ -340,6 +358,15 @@ std::optional<Image> readImage(const fs::path& path) {
     if (out.out.size() < start + size) return std::nullopt;
     image.rgb.assign(out.out.begin() + start, out.out.begin() + start + size);
     return image;
+}
+
+bool waitForStatusIcon(AppRun& app, const std::string& icon, std::chrono::milliseconds limit) {
+    return waitUntil([&] { return statusItemProperty(app.process().pid(), "IconName") == icon; },
+                     limit);
+}
+
+std::string statusToolTip(AppRun& app) {
+    return statusItemValue(app.process().pid(), "ToolTip");
 }
 
 void screenshot(const std::string& name) {

@@ -54,6 +54,23 @@ class Background {
     std::optional<int> status_;
 };
 
+// A D-Bus daemon of the test's own (the session bus's configuration), for a bus the app takes for
+// another (the system bus), or whose services must write into the throw-away home. It gets `env`
+// on top of ours, which the services it starts inherit; it listens at `listen` (a D-Bus address)
+// where one is given. Its files go in `folder`.
+class PrivateBus {
+  public:
+    explicit PrivateBus(const std::filesystem::path& folder,
+                        const std::map<std::string, std::string>& env = {},
+                        const std::string& listen = "");
+    // The address the daemon printed; empty when it did not start within 10 seconds.
+    const std::string& address() const { return address_; }
+
+  private:
+    std::optional<Background> daemon_;
+    std::string address_;
+};
+
 // A TCP port of the loopback address that nothing listens on (at the time of asking).
 int freePort();
 
@@ -134,6 +151,14 @@ std::optional<std::string> statusItemProperty(pid_t app, const std::string& prop
 // The same as gdbus prints it, for properties that are not plain text (ToolTip); empty when the
 // item does not answer.
 std::string statusItemValue(pid_t app, const std::string& property);
+
+// The status item's icons: the hub's, and the one of a hub that cannot be shown.
+inline constexpr const char* kStatusIcon = "quovan-hub";
+inline constexpr const char* kOfflineStatusIcon = "quovan-hub-offline";
+// Waits until the app's status item shows `icon`.
+bool waitForStatusIcon(AppRun& app, const std::string& icon, std::chrono::milliseconds limit);
+// The status item's tool tip, as gdbus prints it: it holds the heading ("Quovan Hub — offline").
+std::string statusToolTip(AppRun& app);
 
 // Saves a picture of the whole screen in the artifacts folder.
 void screenshot(const std::string& name);

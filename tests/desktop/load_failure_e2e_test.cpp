@@ -26,9 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kOfflineIcon = "quovan-hub-offline";
-constexpr const char* kIcon = "quovan-hub";
-
 void openssl(const std::vector<std::string>& args) {
     const auto outcome = run("/usr/bin/openssl", args);
     if (outcome.status != 0) {
@@ -178,49 +175,35 @@ class SystemAuthority {
 // says the computer went to sleep and woke when asked.
 class SystemBus {
   public:
-    explicit SystemBus(const fs::path& folder) {
-        fs::create_directories(folder);
-        const fs::path out = folder / "bus.out";
-        daemon_.emplace("/usr/bin/dbus-daemon",
-                        std::vector<std::string>{
-                            "--session", "--nofork", "--print-address",
-                            "--address=unix:path=" + (folder / "system_bus_socket").string()},
-                        std::map<std::string, std::string>{}, out);
-        if (!waitUntil([&] { return readFile(out).find('\n') != std::string::npos; }, 10s)) {
+    explicit SystemBus(const fs::path& folder)
+        : bus_(folder, {}, "unix:path=" + (folder / "system_bus_socket").string()) {
+        if (bus_.address().empty())
             throw std::runtime_error("the stand-in system bus did not start");
-        }
-        address_ = readFile(out).substr(0, readFile(out).find('\n'));
         log_ = folder / "login.jsonl";
         login_.emplace(QUOVAN_DESKTOP_SERVICES, std::vector<std::string>{log_.string(), "--login1"},
-                       std::map<std::string, std::string>{{"DBUS_SESSION_BUS_ADDRESS", address_}},
+                       std::map<std::string, std::string>{{"DBUS_SESSION_BUS_ADDRESS", address()}},
                        folder / "login.out");
         if (!waitUntil([&] { return !recordsWith(log_, "ready").empty(); }, 10s)) {
             throw std::runtime_error("the login manager's stand-in did not start");
         }
     }
-    const std::string& address() const { return address_; }
+    const std::string& address() const { return bus_.address(); }
     // The computer goes to sleep and wakes.
     void wake() { ::kill(login_->pid(), SIGHUP); }
 
   private:
-    std::optional<Background> daemon_;
+    PrivateBus bus_;
     std::optional<Background> login_;
-    std::string address_;
     fs::path log_;
 };
 
 class LoadFailureTest : public ::testing::Test {
   protected:
-    bool waitForIcon(AppRun& app, const std::string& icon, std::chrono::milliseconds limit = 30s) {
-        return waitUntil(
-            [&] { return statusItemProperty(app.process().pid(), "IconName") == icon; }, limit);
-    }
-    // The status item's tool tip, as gdbus prints it: it holds the heading ("Quovan Hub —
-    // offline").
-    std::string toolTip(AppRun& app) { return statusItemValue(app.process().pid(), "ToolTip"); }
     bool waitForNote(AppRun& app, const std::string& note, std::chrono::milliseconds limit = 30s) {
         return waitUntil(
-            [&] { return toolTip(app).find("Quovan Hub \u2014 " + note) != std::string::npos; },
+            [&] {
+                return statusToolTip(app).find("Quovan Hub \u2014 " + note) != std::string::npos;
+            },
             limit);
     }
     // Reload, as the user presses it: the window's Ctrl+R.
@@ -247,8 +230,8 @@ TEST_F(LoadFailureTest, ARedirectLoopThenPagesOfItsOwnThenACertificateRefusedFor
     AppRun app(
         home, hub, "app",
         {{"QUOVAN_TEST_HUB", hub.url() + "flaky"}, {"DBUS_SYSTEM_BUS_ADDRESS", system.address()}});
-    ASSERT_TRUE(waitForNote(app, "not available: too many redirections")) << toolTip(app);
-    EXPECT_EQ(statusItemProperty(app.process().pid(), "IconName"), kOfflineIcon);
+    ASSERT_TRUE(waitForNote(app, "not available: too many redirections")) << statusToolTip(app);
+    EXPECT_EQ(statusItemProperty(app.process().pid(), "IconName"), kOfflineStatusIcon);
     screenshot("redirect-loop-notice.png");
     // One try, given up after the engine's twenty redirections; the next comes only later.
     const auto firstTry = hub.requests("/flaky").size();
@@ -260,8 +243,8 @@ TEST_F(LoadFailureTest, ARedirectLoopThenPagesOfItsOwnThenACertificateRefusedFor
     pressReload();
     ASSERT_TRUE(waitUntil([&] { return hub.eventCount("unavailable-page") >= 1; }, 30s))
         << "the hub's own page was not shown";
-    EXPECT_TRUE(waitForIcon(app, kIcon, 5s));
-    EXPECT_EQ(toolTip(app).find("not available"), std::string::npos) << toolTip(app);
+    EXPECT_TRUE(waitForStatusIcon(app, kStatusIcon, 5s));
+    EXPECT_EQ(statusToolTip(app).find("not available"), std::string::npos) << statusToolTip(app);
     EXPECT_EQ(hub.requests("/flaky").size(), firstTry + 1) << "tried again in a loop";
     screenshot("hub-own-unavailable-page.png");
 
@@ -285,15 +268,15 @@ TEST_F(LoadFailureTest, ARedirectLoopThenPagesOfItsOwnThenACertificateRefusedFor
     screenshot("certificate-other-host-page-notice.png");
     std::this_thread::sleep_for(6s);  // a poll, and the offline waits' first two tries
     EXPECT_EQ(statusItemProperty(app.process().pid(), "Title"), "Quovan Hub 3");
-    EXPECT_EQ(statusItemProperty(app.process().pid(), "IconName"), kIcon);
+    EXPECT_EQ(statusItemProperty(app.process().pid(), "IconName"), kStatusIcon);
     EXPECT_EQ(secure->handshakes(false), 1) << "another host's page was tried again";
 
     // Now the hub itself moves to that https hub, whose authority this computer does not know.
     hub.get("/set-flaky?answer=redirect:" + secure->url());
     pressReload();
     ASSERT_TRUE(waitForNote(app, "not available: certificate from an unknown authority"))
-        << toolTip(app);
-    EXPECT_EQ(statusItemProperty(app.process().pid(), "IconName"), kOfflineIcon);
+        << statusToolTip(app);
+    EXPECT_EQ(statusItemProperty(app.process().pid(), "IconName"), kOfflineStatusIcon);
     EXPECT_EQ(statusItemProperty(app.process().pid(), "Title"), "Quovan Hub");
     EXPECT_EQ(secure->handshakes(true), 0) << "the connection was made";
     screenshot("certificate-unknown-authority-notice.png");
@@ -314,7 +297,8 @@ TEST_F(LoadFailureTest, ARedirectLoopThenPagesOfItsOwnThenACertificateRefusedFor
         },
         30s, 1s))
         << "a wake-up did not try the hub again";
-    EXPECT_TRUE(waitForNote(app, "not available: self-signed certificate", 10s)) << toolTip(app);
+    EXPECT_TRUE(waitForNote(app, "not available: self-signed certificate", 10s))
+        << statusToolTip(app);
     EXPECT_EQ(secure->handshakes(true), 0);
     EXPECT_TRUE(secure->requests("/").empty());
     screenshot("certificate-self-signed-notice.png");
@@ -341,8 +325,8 @@ TEST_F(LoadFailureTest, AnAuthorityAddedToTheSystemIsTrustedAndItsFaultyCertific
         hub.emplace(dir.path() / "hub-before", port, good);
         AppRun app(home, *hub);
         ASSERT_TRUE(waitUntil([&] { return hub->eventCount("loaded") >= 1; }, 30s))
-            << "the hub's page did not load with its authority trusted: " << toolTip(app);
-        EXPECT_TRUE(waitForIcon(app, kIcon, 5s));
+            << "the hub's page did not load with its authority trusted: " << statusToolTip(app);
+        EXPECT_TRUE(waitForStatusIcon(app, kStatusIcon, 5s));
 
         // The same authority's certificates that are wrong stay refused, each for its fault.
         const struct {
@@ -357,8 +341,8 @@ TEST_F(LoadFailureTest, AnAuthorityAddedToTheSystemIsTrustedAndItsFaultyCertific
             SCOPED_TRACE(fault.name);
             hub.emplace(dir.path() / fault.name, port, fault.certificate);
             pressReload();
-            EXPECT_TRUE(waitForNote(app, fault.note)) << toolTip(app);
-            EXPECT_EQ(statusItemProperty(app.process().pid(), "IconName"), kOfflineIcon);
+            EXPECT_TRUE(waitForNote(app, fault.note)) << statusToolTip(app);
+            EXPECT_EQ(statusItemProperty(app.process().pid(), "IconName"), kOfflineStatusIcon);
             EXPECT_EQ(hub->handshakes(true), 0) << "the connection was made";
             screenshot(std::string("certificate-") + fault.name + "-notice.png");
         }
@@ -367,7 +351,7 @@ TEST_F(LoadFailureTest, AnAuthorityAddedToTheSystemIsTrustedAndItsFaultyCertific
         hub.emplace(dir.path() / "hub-after", port, good);
         pressReload();
         ASSERT_TRUE(waitUntil([&] { return hub->eventCount("loaded") >= 1; }, 30s));
-        EXPECT_TRUE(waitForIcon(app, kIcon, 5s));
+        EXPECT_TRUE(waitForStatusIcon(app, kStatusIcon, 5s));
         EXPECT_EQ(app.quit(), 0);
     }
     // The store is as it was.

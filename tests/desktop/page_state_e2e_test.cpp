@@ -14,17 +14,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kOfflineIcon = "quovan-hub-offline";
-constexpr const char* kIcon = "quovan-hub";
-
 class PageStateTest : public ::testing::Test {
   protected:
-    bool waitForIcon(AppRun& app, const std::string& icon, std::chrono::milliseconds limit) {
-        return waitUntil(
-            [&] { return statusItemProperty(app.process().pid(), "IconName") == icon; }, limit);
-    }
-    std::string toolTip(AppRun& app) { return statusItemValue(app.process().pid(), "ToolTip"); }
-
     DisplayTurn turn;
     TempDir dir;
     fs::path home = dir.path() / "home";
@@ -38,8 +29,10 @@ TEST_F(PageStateTest, StartedWhileTheHubIsDownItComesBackByItselfOnceItAnswers) 
     AppRun app(home, url);
 
     // The status item cannot be taken for "nothing unread": its own icon, and it says offline.
-    ASSERT_TRUE(waitForIcon(app, kOfflineIcon, 30s)) << "no offline state on the status item";
-    EXPECT_NE(toolTip(app).find("Quovan Hub \u2014 offline"), std::string::npos) << toolTip(app);
+    ASSERT_TRUE(waitForStatusIcon(app, kOfflineStatusIcon, 30s))
+        << "no offline state on the status item";
+    EXPECT_NE(statusToolTip(app).find("Quovan Hub \u2014 offline"), std::string::npos)
+        << statusToolTip(app);
     EXPECT_EQ(statusItemProperty(app.process().pid(), "Title"), "Quovan Hub");
     // The app's own notice in the window (looked at on the screenshot).
     ASSERT_FALSE(findWindows().empty());
@@ -50,8 +43,8 @@ TEST_F(PageStateTest, StartedWhileTheHubIsDownItComesBackByItselfOnceItAnswers) 
     ASSERT_TRUE(waitUntil([&] { return hub.eventCount("loaded") >= 1; }, 60s))
         << "the hub was not tried again";
     // The status item is itself again, and shows the count.
-    EXPECT_TRUE(waitForIcon(app, kIcon, 5s));
-    EXPECT_EQ(toolTip(app).find("offline"), std::string::npos) << toolTip(app);
+    EXPECT_TRUE(waitForStatusIcon(app, kStatusIcon, 5s));
+    EXPECT_EQ(statusToolTip(app).find("offline"), std::string::npos) << statusToolTip(app);
     hub.setUnread("3");
     EXPECT_TRUE(waitUntil(
         [&] { return statusItemProperty(app.process().pid(), "Title") == "Quovan Hub 3"; }, 10s));
@@ -68,9 +61,10 @@ TEST_F(PageStateTest, APageThatHangsIsShownAsNotRespondingAndReloadBringsTheHubB
         << "the page that hangs never loaded";
 
     // No key is pressed: the app notices by itself that the page stopped answering.
-    ASSERT_TRUE(waitForIcon(app, kOfflineIcon, 45s)) << "the hung page was never noticed";
-    EXPECT_NE(toolTip(app).find("Quovan Hub \u2014 not responding"), std::string::npos)
-        << toolTip(app);
+    ASSERT_TRUE(waitForStatusIcon(app, kOfflineStatusIcon, 45s))
+        << "the hung page was never noticed";
+    EXPECT_NE(statusToolTip(app).find("Quovan Hub \u2014 not responding"), std::string::npos)
+        << statusToolTip(app);
     screenshot("not-responding-notice.png");
 
     // Ctrl+R ends the hung process and loads the page again; the hub answers this time.
@@ -80,7 +74,7 @@ TEST_F(PageStateTest, APageThatHangsIsShownAsNotRespondingAndReloadBringsTheHubB
     xdotool({"key", "--clearmodifiers", "ctrl+r"});
     ASSERT_TRUE(waitUntil([&] { return hub.eventCount("loaded") >= 1; }, 30s))
         << "Reload did not bring the hub back";
-    EXPECT_TRUE(waitForIcon(app, kIcon, 5s));
+    EXPECT_TRUE(waitForStatusIcon(app, kStatusIcon, 5s));
     hub.setUnread("2");
     EXPECT_TRUE(waitUntil(
         [&] { return statusItemProperty(app.process().pid(), "Title") == "Quovan Hub 2"; }, 10s));

@@ -168,15 +168,9 @@ TEST_F(ProxyE2eTest, GnomesProxySettingsDecideOnGnome) {
     TestProxy environment(dir_.path(), "env-proxy", hub_->port());
     const std::map<std::string, std::string> session{
         {"HOME", home_.string()}, {"XDG_CONFIG_HOME", (home_ / "config").string()}};
-    test::desktop::Background bus("/usr/bin/dbus-daemon",
-                                  {"--session", "--nofork", "--print-address=1"}, session,
-                                  dir_.path() / "bus.out");
-    std::string address;
-    ASSERT_TRUE(waitUntil([&] {
-        address = test::readFile(dir_.path() / "bus.out");
-        return address.find('\n') != std::string::npos;
-    }));
-    address = address.substr(0, address.find('\n'));
+    const test::desktop::PrivateBus bus(dir_.path() / "session-bus", session);
+    const std::string address = bus.address();
+    ASSERT_FALSE(address.empty());
     test::RunOptions options;
     options.env = session;
     options.env["DBUS_SESSION_BUS_ADDRESS"] = address;

@@ -294,7 +294,7 @@ TEST_F(WebProcessTest, AKilledWebProcessBringsTheHubBackUntilItDiesThreeTimesInA
     }
     // The window says the hub stopped, and so does the status item, which shows no count.
     const pid_t pid = app.process().pid();
-    EXPECT_EQ(statusItemProperty(pid, "IconName"), "quovan-hub-offline");
+    EXPECT_EQ(statusItemProperty(pid, "IconName"), kOfflineStatusIcon);
     EXPECT_NE(statusItemValue(pid, "ToolTip").find("Quovan Hub \u2014 stopped"), std::string::npos)
         << statusItemValue(pid, "ToolTip");
     EXPECT_EQ(statusItemProperty(pid, "Title"), "Quovan Hub");
@@ -306,7 +306,7 @@ TEST_F(WebProcessTest, AKilledWebProcessBringsTheHubBackUntilItDiesThreeTimesInA
     xdotool({"windowactivate", "--sync", windows.front()});
     xdotool({"key", "--clearmodifiers", "ctrl+r"});
     ASSERT_TRUE(waitForLoads(5)) << "Reload did not bring the hub back";
-    EXPECT_TRUE(waitUntil([&] { return statusItemProperty(pid, "IconName") == "quovan-hub"; }, 5s));
+    EXPECT_TRUE(waitUntil([&] { return statusItemProperty(pid, "IconName") == kStatusIcon; }, 5s));
     EXPECT_TRUE(waitForTitle(app, "Quovan Hub 8"));
     EXPECT_EQ(app.quit(), 0);
 }

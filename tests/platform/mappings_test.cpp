@@ -16,7 +16,6 @@
 #include <cmath>
 #include <optional>
 #include <string>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -176,22 +175,6 @@ TEST(LinuxMappings, CaptureRequestsAndQueriesBecomeCaptureTypes) {
     EXPECT_EQ(captureTypeOfQuery("microphone"), MediaCaptureType::microphone);
     for (const char* other : {"notifications", "geolocation", "display-capture", "Camera", ""}) {
         EXPECT_EQ(captureTypeOfQuery(other), std::nullopt) << other;
-    }
-
-    for (const auto& [host, type, question] :
-         std::vector<std::tuple<std::string, MediaCaptureType, std::string>>{
-             {"example.com", MediaCaptureType::camera,
-              "Allow \u201cexample.com\u201d to use your camera?"},
-             {"example.com", MediaCaptureType::microphone,
-              "Allow \u201cexample.com\u201d to use your microphone?"},
-             {"example.com", MediaCaptureType::cameraAndMicrophone,
-              "Allow \u201cexample.com\u201d to use your camera and microphone?"},
-             {"example.com", MediaCaptureType::display,
-              "Allow \u201cexample.com\u201d to see your screen?"},
-             {"", MediaCaptureType::deviceInfo,
-              "Allow this page to see the names of your cameras and microphones?"},
-         }) {
-        EXPECT_EQ(mediaQuestion(host, type), question);
     }
 }
 

@@ -1,44 +1,26 @@
 // Keeping the hub in view: what each failure makes of the hub (offline, a refused certificate,
 // another failure), the waits between tries, what the window and the status button show while
-// the hub is away, and what brings it back. App and
-// its page state against the recording platform, with the clock moved by hand; the tests read the
-// state that results (the notice, the status button, the timers, the loads and the process each
-// went to), not the order of the calls that made it.
+// the hub is away, and what brings it back. The page's process (a page that keeps crashing, one
+// that stops answering) is page_process_test.cpp's. App and its page state against the recording
+// platform, with the clock moved by hand; the tests read the state that results (the notice, the
+// status button, the timers, the loads and the process each went to), not the order of the calls
+// that made it.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <optional>
-#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "tests/shell/launched_app.h"
-#include "web/page_state.h"
+#include "tests/web/page_state_fixture.h"
 
 namespace quovan {
-namespace fake {
-// Where a failed expectation shows a load: found by argument-dependent lookup.
-void PrintTo(const FakeWebView::Load& load, std::ostream* out) {
-    *out << "{" << load.url << " in process " << load.process << "}";
-}
-}  // namespace fake
-
 namespace {
 
-using namespace std::chrono_literals;
-using platform::CertificateFault;
-using platform::LoadError;
-using platform::LoadFailure;
 using ::quovan::testing::LaunchedApp;
-using Condition = web::PageState::Condition;
-using Load = fake::FakeWebView::Load;
-
-const std::string kThread = "https://hub.example.com/inbox/thread/7";
-const std::string kHub = "https://hub.example.com/inbox";
-const std::string kUnreadScript = "document.documentElement.dataset.unread || '0'";
+using namespace ::quovan::testing;
 
 std::string load(const std::string& url) {
     return "web.loadRequest(\"" + url + "\", cache=0, timeout=60)";
@@ -46,27 +28,6 @@ std::string load(const std::string& url) {
 
 bool contains(const std::vector<std::string>& calls, const std::string& call) {
     return std::find(calls.begin(), calls.end(), call) != calls.end();
-}
-
-// The app's own page as the user sees it.
-struct Notice {
-    std::string title;
-    std::string message;
-    std::string button;
-    std::optional<double> next;  // seconds to the next try, counted down on the page
-    bool trying = false;
-    bool operator==(const Notice&) const = default;
-};
-
-void PrintTo(const Notice& n, std::ostream* out) {
-    *out << "{\"" << n.title << "\", \"" << n.message << "\", \"" << n.button
-         << "\", next=" << (n.next ? std::to_string(*n.next) : "none") << ", trying=" << n.trying
-         << "}";
-}
-
-// The one load since the last look: `url` (or "reload") in the page's process `process`.
-std::vector<Load> one(const std::string& url, int process) {
-    return {Load{url, process}};
 }
 
 Notice offline(std::optional<double> next, bool trying = false) {
@@ -175,58 +136,6 @@ TEST(PageStateRules, EachCertificateFaultIsNamed) {
         EXPECT_EQ(web::statusNote(Condition::untrusted, failure), c.note);
     }
 }
-
-class PageStateTest : public ::testing::Test {
-  protected:
-    PageStateTest() { clear(); }
-
-    bool fail(const std::string& url, LoadError error,
-              CertificateFault certificate = CertificateFault::unverified) {
-        return launched.app->didFailNavigation(LoadFailure{url, error, certificate});
-    }
-    std::vector<std::string> commands() const { return launched.commands(); }
-    // From here on: loads() answers only what is asked for after this.
-    void clear() {
-        launched.platform.recorder.clear();
-        seenLoads_ = launched.web().loads.size();
-    }
-    // The loads asked for since the last clear(), each with the process it went to.
-    std::vector<Load> loads() const {
-        const auto& all = launched.platform.web->loads;
-        return {all.begin() + std::ptrdiff_t(seenLoads_), all.end()};
-    }
-    std::optional<Notice> notice() {
-        const auto& shown = launched.web().notice;
-        if (!shown) return std::nullopt;
-        return Notice{shown->title, shown->message, shown->buttonTitle, shown->nextTryInSeconds,
-                      shown->trying};
-    }
-    fake::FakeStatusButton& status() { return *launched.platform.statusButton(); }
-    Condition condition() {
-        // Read through what the user sees: the notice and the status button agree.
-        EXPECT_EQ(launched.web().notice.has_value(), !status().available);
-        if (!launched.web().notice) return Condition::shown;
-        const std::string& title = launched.web().notice->title;
-        if (title == "The hub stopped") return Condition::stopped;
-        if (title == "The hub is not responding") return Condition::notResponding;
-        if (title == "Can\u2019t verify Quovan Hub") return Condition::untrusted;
-        if (title == "Can\u2019t load Quovan Hub") return Condition::failed;
-        return Condition::offline;
-    }
-    // One unread poll; answers whether it asked the page.
-    bool poll() {
-        clear();
-        const auto& pending = launched.web().pending;
-        const std::size_t before = pending.size();
-        launched.platform.fireTimers();
-        return pending.size() > before && pending.back().script == kUnreadScript;
-    }
-
-    LaunchedApp launched;
-
-  private:
-    std::size_t seenLoads_ = 0;
-};
 
 TEST_F(PageStateTest, WhichFailedLoadsShowTheNotice) {
     struct Case {
@@ -557,180 +466,6 @@ TEST_F(PageStateTest, WhileTheHubIsAwayThePollAsksNothingAndKeepsTheDisplaysClea
     EXPECT_FALSE(status().available);
     launched.app->didCommitNavigation();
     EXPECT_TRUE(poll());
-}
-
-TEST_F(PageStateTest, WhenTheGuardGivesUpTheWindowSaysTheHubStoppedAndTriesOnceMoreAMinuteLater) {
-    const auto crash = [&] {
-        launched.app->webContentProcessDidTerminate(
-            platform::WebContentProcessTermination::crashed);
-    };
-    for (auto at : {1s, 2s, 3s}) {
-        launched.platform.clock = std::chrono::steady_clock::time_point{at};
-        crash();
-    }
-    clear();
-    launched.platform.clock = std::chrono::steady_clock::time_point{4s};
-    crash();
-    EXPECT_EQ(loads(), std::vector<Load>{});
-    EXPECT_EQ(condition(), Condition::stopped);
-    EXPECT_EQ(status().note, "stopped");
-    EXPECT_EQ(launched.web().notice->buttonTitle, "Reload");
-    EXPECT_EQ(launched.web().notice->nextTryInSeconds, 60);
-    EXPECT_EQ(launched.platform.pendingTimers(), std::vector<double>{60});
-    EXPECT_EQ(launched.platform.systemObserver, nullptr);  // no network to wait for
-
-    // A minute later, once more: the hub itself.
-    clear();
-    launched.platform.advance(60s);
-    EXPECT_EQ(loads(), one(kHub, 1));
-    EXPECT_TRUE(launched.web().notice->trying);
-    launched.app->didCommitNavigation();
-    EXPECT_EQ(condition(), Condition::shown);
-}
-
-TEST_F(PageStateTest, TheUserCanReloadAStoppedHub) {
-    for (auto at : {1s, 2s, 3s, 4s}) {
-        launched.platform.clock = std::chrono::steady_clock::time_point{at};
-        launched.app->webContentProcessDidTerminate(
-            platform::WebContentProcessTermination::crashed);
-    }
-    clear();
-    launched.web().notice->action();
-    EXPECT_EQ(loads(), one("reload", 1));
-    EXPECT_EQ(launched.platform.pendingTimers(), std::vector<double>{});
-}
-
-TEST_F(PageStateTest, APageThatLeavesThePollUnansweredForTenSecondsIsNotResponding) {
-    ASSERT_TRUE(poll());  // at 0 s, never answered
-    launched.platform.clock += 5s;
-    ASSERT_TRUE(poll());
-    EXPECT_EQ(condition(), Condition::shown);
-    launched.platform.clock += 5s;
-    EXPECT_FALSE(poll());  // finds it hung, and asks no more
-    EXPECT_EQ(condition(), Condition::notResponding);
-    EXPECT_EQ(status().note, "not responding");
-    EXPECT_EQ(status().title, "");
-    EXPECT_FALSE(launched.web().notice->nextTryInSeconds);  // no try of its own
-
-    // Reload ends the hung process first: a reload would wait on it.
-    clear();
-    launched.app->reloadPage();
-    EXPECT_EQ(loads(), one("reload", 2)) << "a reload asked of the hung process";
-    EXPECT_TRUE(launched.web().notice->trying);
-    // The ended process's questions fail now: that is no answer from the new one.
-    ASSERT_TRUE(launched.web().completeNext(std::nullopt));
-    EXPECT_EQ(condition(), Condition::notResponding);
-    launched.app->didCommitNavigation();
-    EXPECT_EQ(condition(), Condition::shown);
-    // The new page is watched afresh: the old process's last failed question does not count as
-    // the new page's answer.
-    ASSERT_TRUE(poll());
-    ASSERT_TRUE(launched.web().completeNext(std::nullopt));
-    launched.platform.clock += 5s;
-    EXPECT_TRUE(poll());
-    launched.platform.clock += 5s;
-    EXPECT_FALSE(poll());
-    EXPECT_EQ(condition(), Condition::notResponding);
-}
-
-TEST_F(PageStateTest, APageThatAnswersAtLastIsShownAgain) {
-    ASSERT_TRUE(poll());
-    launched.platform.clock += 5s;
-    ASSERT_TRUE(poll());
-    launched.platform.clock += 5s;
-    ASSERT_FALSE(poll());
-    ASSERT_EQ(condition(), Condition::notResponding);
-    ASSERT_TRUE(launched.web().completeNext("3"));
-    EXPECT_EQ(condition(), Condition::shown);
-    EXPECT_EQ(status().title, " 3");
-}
-
-TEST_F(PageStateTest, APageWaitingOnTheUsersDialogIsNotHung) {
-    ASSERT_TRUE(poll());
-    launched.app->pageWaitsOnDialog();
-    for (int i = 0; i < 4; ++i) {
-        launched.platform.clock += 5s;
-        ASSERT_TRUE(poll());
-    }
-    EXPECT_EQ(condition(), Condition::shown);
-    // Nor is a slow answer then a reason to end its process.
-    clear();
-    launched.app->reloadPage();
-    EXPECT_EQ(loads(), one("reload", 1));
-    // Answered (the dialog closed): unanswered questions count again, from then.
-    ASSERT_TRUE(launched.web().completeNext("0"));
-    launched.platform.clock += 9s;
-    ASSERT_TRUE(poll());
-    EXPECT_EQ(condition(), Condition::shown);
-    launched.platform.clock += 1s;
-    EXPECT_FALSE(poll());
-    EXPECT_EQ(condition(), Condition::notResponding);
-}
-
-TEST_F(PageStateTest, TheEnginesOwnVerdictCountsAfterTenSecondsUnlessItChangesItsMind) {
-    clear();
-    launched.app->webContentProcessResponsivenessChanged(false);
-    EXPECT_EQ(launched.platform.pendingTimers(), std::vector<double>{10});
-    launched.platform.advance(9s);
-    launched.app->webContentProcessResponsivenessChanged(true);
-    launched.platform.advance(5s);
-    EXPECT_EQ(condition(), Condition::shown);
-
-    launched.app->webContentProcessResponsivenessChanged(false);
-    launched.platform.advance(10s);
-    EXPECT_EQ(condition(), Condition::notResponding);
-    launched.app->webContentProcessResponsivenessChanged(true);
-    EXPECT_EQ(condition(), Condition::shown);
-}
-
-TEST_F(PageStateTest, ReloadEndsAProcessThatIsSlowToAnswerButNotAHealthyOne) {
-    clear();
-    launched.app->reloadPage();
-    EXPECT_EQ(loads(), one("reload", 1));
-
-    ASSERT_TRUE(poll());
-    launched.platform.clock += 2s;
-    clear();
-    launched.app->reloadPage();
-    EXPECT_EQ(loads(), one("reload", 1));
-    launched.platform.clock += 1s;  // unanswered for 3 seconds
-    clear();
-    launched.app->reloadPage();
-    EXPECT_EQ(loads(), one("reload", 2));
-}
-
-TEST_F(PageStateTest, ATryAtAPageInAHungProcessEndsItFirst) {
-    launched.app->webContentProcessResponsivenessChanged(false);
-    ASSERT_TRUE(fail(kThread, LoadError::connectionRefused));
-    clear();
-    launched.platform.advance(2s);
-    EXPECT_EQ(loads(), one(kThread, 2)) << "a try asked of the hung process";
-}
-
-TEST_F(PageStateTest, AProcessThatDiesWhileTheHubIsAwayLoadsTheHubAsTheNextTry) {
-    const struct {
-        LoadError error;
-        Condition condition;
-        std::vector<double> nextWait;  // after the hub's load fails as the one before
-    } cases[] = {
-        {LoadError::connectionRefused, Condition::offline, {4}},
-        {LoadError::badCertificate, Condition::untrusted, {}},
-        {LoadError::tooManyRedirects, Condition::failed, {60}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(int(c.error));
-        LaunchedApp fresh;
-        ASSERT_TRUE(fresh.app->didFailNavigation(LoadFailure{kThread, c.error}));
-        const std::size_t before = fresh.web().loads.size();
-        fresh.app->webContentProcessDidTerminate(platform::WebContentProcessTermination::crashed);
-        ASSERT_EQ(fresh.web().loads.size(), before + 1);
-        EXPECT_EQ(fresh.web().loads.back(), (Load{kHub, 1}));
-        EXPECT_TRUE(fresh.web().notice && fresh.web().notice->trying);
-        EXPECT_EQ(fresh.platform.pendingTimers(), std::vector<double>{});
-        // Its failure plans the next try as any other.
-        EXPECT_TRUE(fresh.app->didFailNavigation(LoadFailure{kHub, c.error}));
-        EXPECT_EQ(fresh.platform.pendingTimers(), c.nextWait);
-    }
 }
 
 }  // namespace

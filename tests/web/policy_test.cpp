@@ -6,6 +6,8 @@
 
 #include <optional>
 #include <string>
+#include <tuple>
+#include <vector>
 
 namespace quovan::web {
 namespace {
@@ -231,6 +233,26 @@ TEST(MediaCaptureTest, TheHubHostCapturesAndOthersAreAskedOrRefused) {
                       row.expected[i])
                 << row.host.value_or("(none)") << ", type " << int(types[i]);
         }
+    }
+}
+
+// The question a capture left to the user puts, by what is asked.
+TEST(MediaCaptureTest, TheQuestionNamesTheHostAndWhatIsAsked) {
+    using platform::MediaCaptureType;
+    for (const auto& [host, type, question] :
+         std::vector<std::tuple<std::string, MediaCaptureType, std::string>>{
+             {"example.com", MediaCaptureType::camera,
+              "Allow \u201cexample.com\u201d to use your camera?"},
+             {"example.com", MediaCaptureType::microphone,
+              "Allow \u201cexample.com\u201d to use your microphone?"},
+             {"example.com", MediaCaptureType::cameraAndMicrophone,
+              "Allow \u201cexample.com\u201d to use your camera and microphone?"},
+             {"example.com", MediaCaptureType::display,
+              "Allow \u201cexample.com\u201d to see your screen?"},
+             {"", MediaCaptureType::deviceInfo,
+              "Allow this page to see the names of your cameras and microphones?"},
+         }) {
+        EXPECT_EQ(mediaCaptureQuestion(host, type), question);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/app_id.h"
 #include "platform/gtk/bus/launcher_entry.h"
 #include "platform/gtk/gobject_ptr.h"
 #include "platform/ui.h"
@@ -19,11 +20,8 @@ namespace quovan::gtk {
 
 class GtkWindowImpl;
 
-// The application id (a D-Bus name) and the desktop file that launchers, notification services
-// and software centres know us by: one name, as GNOME Shell also finds the entry through the
-// window's application id. The program name stays the window class (StartupWMClass).
-inline constexpr const char* kApplicationId = "app.quovan.Hub";
-inline constexpr const char* kDesktopId = "app.quovan.Hub.desktop";
+// The program name, which stays the window class (StartupWMClass); the application and desktop
+// ids are base/app_id.h's.
 inline constexpr const char* kProgramName = "quovan-hub";
 
 class GtkApp final : public platform::Application {

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "base/start_timeline.h"
+#include "platform/gtk/bus/gnome_settings.h"
 #include "platform/gtk/bus/status_item.h"
 #include "platform/gtk/gobject_ptr.h"
 #include "platform/gtk/page/gtk_web_view.h"
@@ -114,7 +115,8 @@ std::unique_ptr<platform::TitlebarAccessory> GtkPlatform::makeTitlebarAccessory(
 }
 
 // The tray sizes the item itself; the length is not needed.
-std::unique_ptr<platform::StatusItem> GtkPlatform::makeStatusItem(double) {
+// A tray lays its items out itself: every item is as wide as it needs.
+std::unique_ptr<platform::StatusItem> GtkPlatform::makeStatusItem(platform::StatusItemLength) {
     return std::make_unique<GtkStatusItem>(
         g_application_get_dbus_connection(G_APPLICATION(app_.native())), options_.iconThemePath);
 }
@@ -302,18 +304,9 @@ namespace {
 constexpr const char* kFavoritesSchema = "org.gnome.shell";
 constexpr const char* kFavoritesKey = "favorite-apps";
 
-// GNOME Shell's settings, where its schema is installed (GSettings aborts for an unknown one).
+// GNOME Shell's settings, where it is installed.
 GObjectPtr<GSettings> favoriteSettings() {
-    GSettingsSchemaSource* source = g_settings_schema_source_get_default();
-    if (source == nullptr) return {};
-    GSettingsSchema* schema = g_settings_schema_source_lookup(source, kFavoritesSchema, TRUE);
-    if (schema == nullptr) return {};
-    GObjectPtr<GSettings> settings;
-    if (g_settings_schema_has_key(schema, kFavoritesKey)) {
-        settings = GObjectPtr<GSettings>(g_settings_new_full(schema, nullptr, nullptr));
-    }
-    g_settings_schema_unref(schema);
-    return settings;
+    return installedSettings(kFavoritesSchema, kFavoritesKey);
 }
 
 }  // namespace

@@ -46,7 +46,8 @@ class GtkPlatform final : public platform::Platform {
                                                  std::function<void()> action) override;
     std::unique_ptr<platform::TitlebarAccessory> makeTitlebarAccessory(
         platform::Rect viewFrame) override;
-    std::unique_ptr<platform::StatusItem> makeStatusItem(double length) override;
+    std::unique_ptr<platform::StatusItem> makeStatusItem(
+        platform::StatusItemLength length) override;
     std::optional<platform::Screen> mainScreen() const override;
     std::unique_ptr<platform::Timer> scheduleRepeatingTimer(double seconds,
                                                             std::function<void()> fire) override;

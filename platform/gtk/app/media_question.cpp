@@ -1,14 +1,12 @@
 #include "platform/gtk/app/media_question.h"
 
-#include "platform/gtk/rules/media_capture.h"
-
 namespace quovan::gtk {
 
-void askMediaPermission(GtkWindow* parent, const std::string& host, platform::MediaCaptureType type,
+void askMediaPermission(GtkWindow* parent, const std::string& question,
                         std::function<void(bool)> done) {
     GtkWidget* dialog = gtk_message_dialog_new(
         parent, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-        GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", mediaQuestion(host, type).c_str());
+        GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", question.c_str());
     gtk_dialog_add_button(GTK_DIALOG(dialog), "Don\u2019t Allow", GTK_RESPONSE_REJECT);
     gtk_dialog_add_button(GTK_DIALOG(dialog), "Allow", GTK_RESPONSE_ACCEPT);
     // The safe answer is the one a stray Return gives.

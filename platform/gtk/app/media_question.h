@@ -6,13 +6,11 @@
 #include <functional>
 #include <string>
 
-#include "platform/web.h"
-
 namespace quovan::gtk {
 
-// Asks, on `parent`, whether `host` may capture what `type` names; `done` gets the answer once,
-// when the dialog ends (closing it answers no).
-void askMediaPermission(GtkWindow* parent, const std::string& host, platform::MediaCaptureType type,
+// Asks `question` (the core's words) on `parent`; `done` gets the answer once, when the dialog
+// ends (closing it answers no).
+void askMediaPermission(GtkWindow* parent, const std::string& question,
                         std::function<void(bool allowed)> done);
 
 }  // namespace quovan::gtk

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "platform/gtk/bus/gnome_settings.h"
+
 namespace quovan::gtk {
 
 namespace {
@@ -27,20 +29,13 @@ AppearanceWatch::AppearanceWatch(GDBusConnection* bus, platform::AppearanceObser
     const char* theme = g_getenv("GTK_THEME");
     if (theme != nullptr && *theme != '\0') report_.userTheme = theme;
 
-    // Only where the schema is installed: GSettings aborts the process for an unknown one.
-    if (GSettingsSchemaSource* source = g_settings_schema_source_get_default()) {
-        GSettingsSchema* schema = g_settings_schema_source_lookup(source, kGnomeSchema, TRUE);
-        if (schema != nullptr) {
-            if (g_settings_schema_has_key(schema, kKey)) {
-                gnome_ = GObjectPtr<GSettings>(g_settings_new_full(schema, nullptr, nullptr));
-                gnomeChanged_ = SignalConnection(gnome_.get(), "changed::color-scheme",
-                                                 G_CALLBACK(onGnomeChanged), this);
-                gchar* scheme = g_settings_get_string(gnome_.get(), kKey);
-                report_.gnomeColorScheme = scheme;
-                g_free(scheme);
-            }
-            g_settings_schema_unref(schema);
-        }
+    gnome_ = installedSettings(kGnomeSchema, kKey);
+    if (gnome_) {
+        gnomeChanged_ = SignalConnection(gnome_.get(), "changed::color-scheme",
+                                         G_CALLBACK(onGnomeChanged), this);
+        gchar* scheme = g_settings_get_string(gnome_.get(), kKey);
+        report_.gnomeColorScheme = scheme;
+        g_free(scheme);
     }
 
     if (bus != nullptr) {

@@ -319,7 +319,7 @@ void GtkWebViewImpl::onResponsiveness(WebKitWebView* native, GParamSpec*, gpoint
 
 void GtkWebViewImpl::onSizeAllocate(GtkWidget*, GdkRectangle* allocation, gpointer self) {
     auto* view = static_cast<GtkWebViewImpl*>(self);
-    // Autoresizing 18 (width and height sizable): the overlay keeps covering the whole view.
+    // Width and height sizable: the overlay keeps covering the whole view.
     if (view->overlay_ != nullptr &&
         view->overlayResizing_.has(platform::AutoresizingFlag::widthSizable) &&
         view->overlayResizing_.has(platform::AutoresizingFlag::heightSizable)) {

@@ -4,7 +4,7 @@
 // calls of the core's delegates. Page messages come through the web-process extension (webext/),
 // which knows their sender; the content manager is left without message handlers of WebKit's own.
 // The process's end and responsiveness come through the web view (gtk_web_view.cpp), which orders
-// them with the keys the page holds.
+// them with the keys the page holds. The requests for credentials live in web_sign_ins.cpp.
 
 #include <webkit2/webkit2.h>
 
@@ -120,6 +120,9 @@ class WebSignals {
     std::list<std::unique_ptr<SignIn>> signIns_;
     std::vector<SignalConnection> connections_;
 };
+
+// The window the view is in, for the questions modal to it; none while it is in none.
+GtkWindow* windowOf(WebKitWebView* view);
 
 // A page message as the web-process extension reports it, with its sender; nothing when the
 // parameters are not of the extension's form.

@@ -18,30 +18,4 @@ std::optional<MediaCaptureType> captureTypeOfQuery(std::string_view name) {
     return std::nullopt;
 }
 
-namespace {
-
-// What the page would do, as the question says it.
-const char* wishOf(MediaCaptureType type) {
-    switch (type) {
-        case MediaCaptureType::camera:
-            return "use your camera";
-        case MediaCaptureType::microphone:
-            return "use your microphone";
-        case MediaCaptureType::cameraAndMicrophone:
-            break;
-        case MediaCaptureType::display:
-            return "see your screen";
-        case MediaCaptureType::deviceInfo:
-            return "see the names of your cameras and microphones";
-    }
-    return "use your camera and microphone";
-}
-
-}  // namespace
-
-std::string mediaQuestion(const std::string& host, MediaCaptureType type) {
-    const std::string who = host.empty() ? std::string("this page") : "\u201c" + host + "\u201d";
-    return "Allow " + who + " to " + wishOf(type) + "?";
-}
-
 }  // namespace quovan::gtk

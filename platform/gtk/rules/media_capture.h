@@ -1,9 +1,8 @@
 #pragma once
-// WebKit's capture requests and permission queries as the core's capture types, and the app's
-// question to the user about one. Plain functions without GUI types, tested without a display.
+// WebKit's capture requests and permission queries as the core's capture types. Plain functions
+// without GUI types, tested without a display.
 
 #include <optional>
-#include <string>
 #include <string_view>
 
 #include "platform/web.h"
@@ -17,9 +16,5 @@ std::optional<platform::MediaCaptureType> captureTypeOfRequest(bool audio, bool 
 
 // A permission query by its name ("camera", "microphone"); any other name is not about capture.
 std::optional<platform::MediaCaptureType> captureTypeOfQuery(std::string_view name);
-
-// The question put to the user, e.g. "Allow “example.com” to use your camera?"; a page without a
-// host is "this page".
-std::string mediaQuestion(const std::string& host, platform::MediaCaptureType type);
 
 }  // namespace quovan::gtk
