@@ -3,6 +3,8 @@
 
 #include "platform/gtk/guard/launch_guard.h"
 
+#include "support/process.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -13,6 +15,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -378,6 +381,54 @@ TEST(LaunchGuard, LeavesTheProcessesConnectionClosedOnceTheCommandHasEnded) {
         EXPECT_EQ(::read(connection[0], &byte, 1), 0);
         EXPECT_TRUE(guard.running());
         ::close(connection[0]);
+    }
+}
+
+// Whether the process is still there: a zombie has ended, and one left to an init that reaps
+// slowly may stay one a while.
+bool stillRunning(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    const auto end = line.rfind(')');
+    return end != std::string::npos && end + 2 < line.size() && line[end + 2] != 'Z' &&
+           line[end + 2] != 'X';
+}
+
+TEST(LaunchGuard, EndsWhatItRunsWhenTheAppGoes) {
+    // A command that outlives its parent, with a process of its own below it that does too, as a
+    // bubblewrap and its sandbox can: they must go with the app all the same, however it ends,
+    // so that a page that loops for ever does not go on using a core.
+    const test::TempDir dir;
+    const std::string pids = (dir.path() / "pids").string();
+    const std::string command =
+        "sleep 300 & echo $! >> " + pids + "; echo $$ >> " + pids + "; wait";
+    // The app: a shell that starts the guard and stays.
+    const pid_t app = ::fork();
+    if (app == 0) {
+        ::execl("/bin/sh", "sh", "-c", "\"$@\" & wait", "sh", QUOVAN_LAUNCH_GUARD, "--", "/bin/sh",
+                "-c", command.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ASSERT_GT(app, 0);
+    std::vector<pid_t> started;
+    for (int tries = 0; tries < 500 && started.size() < 2; ++tries) {
+        std::this_thread::sleep_for(20ms);
+        started.clear();
+        std::ifstream list(pids);
+        for (pid_t pid = 0; list >> pid;) started.push_back(pid);
+    }
+    ASSERT_EQ(started.size(), 2u) << "the command did not start";
+
+    ::kill(app, SIGKILL);
+    ::waitpid(app, nullptr, 0);
+    for (int tries = 0; tries < 250; ++tries) {
+        if (!stillRunning(started[0]) && !stillRunning(started[1])) break;
+        std::this_thread::sleep_for(20ms);
+    }
+    for (const pid_t pid : started) {
+        EXPECT_FALSE(stillRunning(pid)) << pid << " outlived the app";
+        ::kill(pid, SIGKILL);
     }
 }
 

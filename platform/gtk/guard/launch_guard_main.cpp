@@ -14,6 +14,10 @@
 // closed the connection: WebKit may end the process it knows by its pid until it has found the
 // connection closed, and that pid may be the guard's, which must not be another process's by then.
 //
+// When the app goes, however it ends, the guard ends the command and all it left (below): a page's
+// bubblewrap was seen to outlive a killed guard, and a page that loops for ever then went on using
+// a core until WebKit's own watchdog in the page's process ended it.
+//
 // A bubblewrap killed early leaves its sandbox behind: from the moment it has made the sandbox's
 // first process until it lets that process go on, the process waits for it, and would wait
 // forever, holding the page's connection open (the page would never come back, nor be found
@@ -39,6 +43,22 @@
 #include <utility>
 
 namespace {
+
+// A signal nobody else sends the guard, so that the handler hears only of the app.
+const int kParentDeathSignal = SIGUSR1;
+
+// The app that started the guard, and the command's process once started: the app's going ends it.
+volatile sig_atomic_t appPid = 0;
+volatile sig_atomic_t commandPid = 0;
+volatile sig_atomic_t appGone = 0;
+
+// The parent-death signal. It also comes when only the app's thread that started the guard ends,
+// and then the guard is still the app's.
+void onParentDeath(int) {
+    if (::getppid() == static_cast<pid_t>(appPid)) return;
+    appGone = 1;
+    if (commandPid > 0) ::kill(static_cast<pid_t>(commandPid), SIGKILL);
+}
 
 // How long the guard stays after its message when it knows no connection, so that WebKit reads a
 // pid that is still the guard's: WebKit closes the pid socket as soon as it has read it.
@@ -149,12 +169,17 @@ int main(int argc, char** argv) {
     if (next >= argc || next + 1 >= argc) return usage();
     char** command = argv + next + 1;
 
-    // WebKit starts bubblewrap with --die-with-parent, so that a page, even one that loops for
-    // ever, goes with the app however the app ends. Its parent is the guard now: the guard goes
-    // with the app instead, and bubblewrap with the guard. An app that ended before this line
-    // left the guard to another parent already.
+    // A page, even one that loops for ever, goes with the app however the app ends: the guard
+    // hears of it (the parent-death signal, asked before the app could have gone unseen), kills
+    // the command, and then what the command left, which has come to the guard by then. An app
+    // that ended before this line left the guard to another parent already.
     const pid_t app = ::getppid();
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    appPid = app;
+    struct sigaction action {};
+    action.sa_handler = onParentDeath;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(kParentDeathSignal, &action, nullptr);
+    ::prctl(PR_SET_PDEATHSIG, kParentDeathSignal);
     if (::getppid() != app) return 0;
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     // The child gets every descriptor as WebKit arranged them, the numbers in the command included.
@@ -165,11 +190,20 @@ int main(int argc, char** argv) {
     }
     closeFrom(STDERR_FILENO + 1, connection, pidSocket);
     if (child > 0) {
-        int status = 0;
-        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        commandPid = child;
+        if (appGone) ::kill(child, SIGKILL);
+        // Waited for without reaping first: an ended child keeps its pid until reaped, so the
+        // handler can never kill another process by it.
+        siginfo_t ended{};
+        while (::waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOWAIT) < 0 &&
+               errno == EINTR) {
+        }
+        commandPid = 0;
+        while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
         }
     }
     endOrphans();
+    if (appGone) return 0;
 
     // A closed socket (WebKit has read the process's message) just refuses this one.
     const bool sent = pidSocket >= 0 && sendCredentials(pidSocket);
