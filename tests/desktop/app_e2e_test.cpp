@@ -338,7 +338,17 @@ TEST_F(DesktopTest, TheStatusItemTogglesThePanelWhenTheWindowIsInFront) {
     // would only bring it forward.
     EXPECT_TRUE(waitUntil(
         [&] { return xdotool({"getactivewindow"}).find(window) != std::string::npos; }, 5s));
-    clickStatusItem(app.process().pid());
+    // The window manager says so a moment before the app has heard it (its focus event waits
+    // behind a busy main loop, as under the sanitizers on a loaded machine), and a click in that
+    // moment only brings the panel forward, as it should: click again while the panel stays.
+    for (int click = 0; click < 3; ++click) {
+        clickStatusItem(app.process().pid());
+        if (waitForFrame(
+                window, [&](const Geometry& g) { return std::abs(g.width - full->width) <= 2; },
+                4s)) {
+            break;
+        }
+    }
     EXPECT_TRUE(waitForFrame(
         window,
         [&](const Geometry& g) {
