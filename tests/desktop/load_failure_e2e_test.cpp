@@ -119,6 +119,7 @@ class SystemAuthority {
             }
         }
         takeOut();  // one a killed test left
+        before_ = snapshot();
         fs::copy_file(authority, file(), fs::copy_options::overwrite_existing);
         fs::permissions(file(), fs::perms::owner_read | fs::perms::owner_write |
                                     fs::perms::group_read | fs::perms::others_read);
@@ -145,6 +146,13 @@ class SystemAuthority {
         return out;
     }
 
+    // Takes the authority out again, while the store is still this test's alone, and answers
+    // whether the store is as it was before.
+    bool takeOutAndCompare() {
+        takeOut();
+        return snapshot() == before_;
+    }
+
     // Whether the store's bundle holds the authority now.
     bool trusted(const fs::path& authority) const {
         return readFile("/etc/ssl/certs/ca-certificates.crt").find(readFile(authority)) !=
@@ -169,6 +177,7 @@ class SystemAuthority {
         update();
     }
     int lock_ = -1;
+    std::string before_;
 };
 
 // A bus the app takes for the system bus, with a stand-in for the login manager on it, which
@@ -315,7 +324,6 @@ TEST_F(LoadFailureTest, AnAuthorityAddedToTheSystemIsTrustedAndItsFaultyCertific
 
     const int port = freePort();
     std::optional<Hub> hub;
-    const std::string store = SystemAuthority::snapshot();
     {
         // The administrator adds the authority, then the app starts: the hub loads. (A running
         // app trusts it from its next try on Debian 12, but only once started again on Debian
@@ -340,8 +348,14 @@ TEST_F(LoadFailureTest, AnAuthorityAddedToTheSystemIsTrustedAndItsFaultyCertific
         for (const auto& fault : faults) {
             SCOPED_TRACE(fault.name);
             hub.emplace(dir.path() / fault.name, port, fault.certificate);
-            pressReload();
-            EXPECT_TRUE(waitForNote(app, fault.note)) << statusToolTip(app);
+            // The engine tells a refused handshake as a cancelled load at times (no certificate
+            // error given, nothing shown): the window keeps what it showed, and the user's next
+            // try names the fault.
+            for (int press = 0; press < 3; ++press) {
+                pressReload();
+                if (waitForNote(app, fault.note, 10s)) break;
+            }
+            EXPECT_TRUE(waitForNote(app, fault.note, 1s)) << statusToolTip(app);
             EXPECT_EQ(statusItemProperty(app.process().pid(), "IconName"), kOfflineStatusIcon);
             EXPECT_EQ(hub->handshakes(true), 0) << "the connection was made";
             screenshot(std::string("certificate-") + fault.name + "-notice.png");
@@ -353,9 +367,9 @@ TEST_F(LoadFailureTest, AnAuthorityAddedToTheSystemIsTrustedAndItsFaultyCertific
         ASSERT_TRUE(waitUntil([&] { return hub->eventCount("loaded") >= 1; }, 30s));
         EXPECT_TRUE(waitForStatusIcon(app, kStatusIcon, 5s));
         EXPECT_EQ(app.quit(), 0);
+        // The store is as it was (compared while no other run of the tests may change it).
+        EXPECT_TRUE(installed.takeOutAndCompare());
     }
-    // The store is as it was.
-    EXPECT_EQ(SystemAuthority::snapshot(), store);
 }
 
 }  // namespace

@@ -216,7 +216,11 @@ gboolean WebSignals::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* failin
     if (failure.error == platform::LoadError::badCertificate && note && note->url == failure.url) {
         failure.certificate = note->fault;
     }
-    return signals->navigation_->didFailNavigation(failure) ? TRUE : FALSE;
+    // A cancelled load shows nothing. GIO's cancellation (a refused handshake comes so at times)
+    // is not one WebKit counts as its own, and its page of the error, with the failed address,
+    // would stand for the hub.
+    const bool handled = signals->navigation_->didFailNavigation(failure);
+    return handled || failure.error == platform::LoadError::cancelled ? TRUE : FALSE;
 }
 
 // The main frame's certificate did not verify. Only noted: answering FALSE lets WebKit go on to
