@@ -215,6 +215,16 @@ class LoadFailureTest : public ::testing::Test {
             },
             limit);
     }
+    // Reload until the notice names `note`. The engine tells a refused handshake as a cancelled
+    // load at times (no certificate error given, nothing shown): the window keeps what it showed,
+    // and the user's next try names the fault.
+    bool reloadUntilNote(AppRun& app, const std::string& note) {
+        for (int press = 0; press < 3; ++press) {
+            pressReload();
+            if (waitForNote(app, note, 10s)) return true;
+        }
+        return false;
+    }
     // Reload, as the user presses it: the window's Ctrl+R.
     void pressReload() {
         const auto windows = findWindows();
@@ -275,15 +285,18 @@ TEST_F(LoadFailureTest, ARedirectLoopThenPagesOfItsOwnThenACertificateRefusedFor
     pressReload();
     ASSERT_TRUE(waitUntil([&] { return secure->handshakes(false) >= 1; }, 30s));
     screenshot("certificate-other-host-page-notice.png");
-    std::this_thread::sleep_for(6s);  // a poll, and the offline waits' first two tries
+    // The engine's one try may take two handshakes (it asks again once when refused so).
+    std::this_thread::sleep_for(1s);
+    const int triedOnce = secure->handshakes(false);
+    EXPECT_LE(triedOnce, 2);
+    std::this_thread::sleep_for(5s);  // a poll, and the offline waits' first two tries
     EXPECT_EQ(statusItemProperty(app.process().pid(), "Title"), "Quovan Hub 3");
     EXPECT_EQ(statusItemProperty(app.process().pid(), "IconName"), kStatusIcon);
-    EXPECT_EQ(secure->handshakes(false), 1) << "another host's page was tried again";
+    EXPECT_EQ(secure->handshakes(false), triedOnce) << "another host's page was tried again";
 
     // Now the hub itself moves to that https hub, whose authority this computer does not know.
     hub.get("/set-flaky?answer=redirect:" + secure->url());
-    pressReload();
-    ASSERT_TRUE(waitForNote(app, "not available: certificate from an unknown authority"))
+    ASSERT_TRUE(reloadUntilNote(app, "not available: certificate from an unknown authority"))
         << statusToolTip(app);
     EXPECT_EQ(statusItemProperty(app.process().pid(), "IconName"), kOfflineStatusIcon);
     EXPECT_EQ(statusItemProperty(app.process().pid(), "Title"), "Quovan Hub");
@@ -306,8 +319,14 @@ TEST_F(LoadFailureTest, ARedirectLoopThenPagesOfItsOwnThenACertificateRefusedFor
         },
         30s, 1s))
         << "a wake-up did not try the hub again";
-    EXPECT_TRUE(waitForNote(app, "not available: self-signed certificate", 10s))
-        << statusToolTip(app);
+    // As with Reload, a try the engine tells as cancelled leaves the notice as it was; the next
+    // wake-up's names the fault.
+    bool named = false;
+    for (int wake = 0; wake < 3 && !named; ++wake) {
+        if (wake > 0) system.wake();
+        named = waitForNote(app, "not available: self-signed certificate", 10s);
+    }
+    EXPECT_TRUE(named) << statusToolTip(app);
     EXPECT_EQ(secure->handshakes(true), 0);
     EXPECT_TRUE(secure->requests("/").empty());
     screenshot("certificate-self-signed-notice.png");
@@ -348,14 +367,7 @@ TEST_F(LoadFailureTest, AnAuthorityAddedToTheSystemIsTrustedAndItsFaultyCertific
         for (const auto& fault : faults) {
             SCOPED_TRACE(fault.name);
             hub.emplace(dir.path() / fault.name, port, fault.certificate);
-            // The engine tells a refused handshake as a cancelled load at times (no certificate
-            // error given, nothing shown): the window keeps what it showed, and the user's next
-            // try names the fault.
-            for (int press = 0; press < 3; ++press) {
-                pressReload();
-                if (waitForNote(app, fault.note, 10s)) break;
-            }
-            EXPECT_TRUE(waitForNote(app, fault.note, 1s)) << statusToolTip(app);
+            EXPECT_TRUE(reloadUntilNote(app, fault.note)) << statusToolTip(app);
             EXPECT_EQ(statusItemProperty(app.process().pid(), "IconName"), kOfflineStatusIcon);
             EXPECT_EQ(hub->handshakes(true), 0) << "the connection was made";
             screenshot(std::string("certificate-") + fault.name + "-notice.png");
