@@ -32,6 +32,7 @@
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -63,6 +64,26 @@ void onParentDeath(int) {
 // How long the guard stays after its message when it knows no connection, so that WebKit reads a
 // pid that is still the guard's: WebKit closes the pid socket as soon as it has read it.
 constexpr int kReadLimitMs = 30'000;
+
+// WebKit asks GIO for the pid of the process it started (the guard) on its main thread just after
+// the start, and ends the app if the guard has been reaped by then ("Spawned process died
+// immediately"); a command that dies at once can be over sooner on a busy machine, where WebKit's
+// own connection thread closes the connection in the meantime. So the guard stays this long.
+constexpr long kLeastLifetimeMs = 1'000;
+
+long millisecondsSince(const timespec& start) {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return (now.tv_sec - start.tv_sec) * 1'000 + (now.tv_nsec - start.tv_nsec) / 1'000'000;
+}
+
+void stayTheLeastTime(const timespec& started) {
+    const long left = kLeastLifetimeMs - millisecondsSince(started);
+    if (left <= 0) return;
+    timespec pause{left / 1'000, (left % 1'000) * 1'000'000};
+    while (::nanosleep(&pause, &pause) < 0 && errno == EINTR) {
+    }
+}
 
 int usage() {
     static const char text[] =
@@ -154,6 +175,8 @@ void endOrphans() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    timespec started{};
+    ::clock_gettime(CLOCK_MONOTONIC, &started);
     int connection = -1;
     int pidSocket = -1;
     int next = 1;
@@ -213,5 +236,6 @@ int main(int argc, char** argv) {
     } else if (sent) {
         waitForClose(pidSocket, kReadLimitMs);
     }
+    stayTheLeastTime(started);
     return 0;
 }
