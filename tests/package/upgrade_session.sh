@@ -68,9 +68,22 @@ favorites
 [ -e /usr/share/applications/quovan-hub.desktop ] ||
   fail "the release does not install quovan-hub.desktop"
 mark=$(($(lines) + 1))
-/usr/bin/quovan-hub >"$HOME/old.out" 2>&1 &
-app=$!
-await 90 signed_in "$mark" || { fail "the hub's page never got its cookie"; cat "$HOME/old.out"; exit 1; }
+# The release's app is started a second time if its page never comes: the release is what it is
+# (its faults are mended in this build, not there), and what is tested is the upgrade from it.
+for try in 1 2; do
+  /usr/bin/quovan-hub >"$HOME/old.out" 2>&1 &
+  app=$!
+  if await 60 signed_in "$mark"; then break; fi
+  say "the release's app got no cookie within 60 s (try $try); what it said:"
+  cat "$HOME/old.out"
+  if ((try == 2)); then
+    fail "the hub's page never got its cookie"
+    exit 1
+  fi
+  kill -KILL "$app" 2>/dev/null || true
+  wait "$app" 2>/dev/null || true
+  app=""
+done
 cookie=$(cookies "$mark" | grep -v '^-$' | head -n1)
 say "signed in: the hub gave cookie $cookie"
 # Kept by WebKit on disk before the upgrade comes (its cookie database, wherever it lives).
