@@ -134,7 +134,11 @@ printf 'subjectAltName=DNS:%s\nextendedKeyUsage=serverAuth\n' "$hub_host" >"$wor
 openssl x509 -req -in "$work/hub.csr" -CA "$work/ca.pem" -CAkey "$work/ca.key" \
   -CAcreateserial -days 2 -extfile "$work/hub.ext" -out "$work/hub.pem" >/dev/null 2>&1
 cat /etc/ssl/certs/ca-certificates.crt "$work/ca.pem" >"$work/ca-bundle.crt"
-{ cat /etc/hosts; echo "127.0.0.1 $hub_host"; } >"$work/hosts"
+# A loopback address of this run's own: the hub listens on the release's port (443), and another
+# run of this test at the same time (the Debian 13 stage shares this machine's network) would
+# take 127.0.0.1's.
+hub_address=127.$((RANDOM % 200 + 20)).$((RANDOM % 250 + 1)).$((RANDOM % 250 + 1))
+{ cat /etc/hosts; echo "$hub_address $hub_host"; } >"$work/hosts"
 chmod 644 "$work/ca-bundle.crt" "$work/hosts"
 
 # An ordinary user, as people run the app (bubblewrap then uses user namespaces).
@@ -181,10 +185,10 @@ chmod 666 "$work/steps"
 status=0
 unshare -m --propagation private bash -c '
   set -euo pipefail
-  work=$1 user=$2 host=$3 port=$4 source_dir=$5
+  work=$1 user=$2 host=$3 port=$4 source_dir=$5 address=$6
   mount --bind "$work/hosts" /etc/hosts
   mount --bind "$work/ca-bundle.crt" /etc/ssl/certs/ca-certificates.crt
-  python3 "$source_dir/tests/hub/server.py" --host 127.0.0.1 --port "$port" \
+  python3 "$source_dir/tests/hub/server.py" --host "$address" --port "$port" \
     --log "$work/hub.jsonl" --tls "$work/hub.pem" "$work/hub.key" >"$work/hub.out" 2>&1 &
   hub=$!
   trap "kill $hub 2>/dev/null || true" EXIT
@@ -192,7 +196,8 @@ unshare -m --propagation private bash -c '
   runuser -u "$user" -- env -i PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 \
     QUOVAN_WORK="$work" HOME="$work/home" \
     "$source_dir/scripts/with-display.sh" "$work/upgrade_session.sh"
-' upgrade "$work" "$user" "$hub_host" "$hub_port" "$source_dir" >"$work/session.log" 2>&1 &
+' upgrade "$work" "$user" "$hub_host" "$hub_port" "$source_dir" "$hub_address" \
+  >"$work/session.log" 2>&1 &
 session=$!
 # The session says which step it waits for on the pipe; this side answers by upgrading. Held
 # open for reading and writing, the pipe never reads as ended between two requests.
