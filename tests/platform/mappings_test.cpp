@@ -200,7 +200,7 @@ TEST(LinuxMappings, LoadErrorsByDomainAndCode) {
         {"g-io-error-quark", G_IO_ERROR_PARTIAL_INPUT, LoadError::connectionLost},
         {"g-io-error-quark", G_IO_ERROR_PROXY_FAILED, LoadError::proxyFailed},
         {"g-io-error-quark", G_IO_ERROR_PROXY_NEED_AUTH, LoadError::proxyFailed},
-        {"g-io-error-quark", G_IO_ERROR_CANCELLED, LoadError::cancelled},
+        {"g-io-error-quark", G_IO_ERROR_CANCELLED, LoadError::connectionLost},
         {"g-io-error-quark", G_IO_ERROR_FAILED, LoadError::other},
         {"g-io-error-quark", G_IO_ERROR_PERMISSION_DENIED, LoadError::other},
         {"WebKitNetworkError", 302, LoadError::cancelled},

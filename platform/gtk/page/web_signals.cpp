@@ -216,9 +216,8 @@ gboolean WebSignals::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* failin
     if (failure.error == platform::LoadError::badCertificate && note && note->url == failure.url) {
         failure.certificate = note->fault;
     }
-    // A cancelled load shows nothing. GIO's cancellation (a refused handshake comes so at times)
-    // is not one WebKit counts as its own, and its page of the error, with the failed address,
-    // would stand for the hub.
+    // A cancelled load shows nothing: WebKit's page of an error it does not count as its own
+    // cancellation, with the failed address, would stand for the hub.
     const bool handled = signals->navigation_->didFailNavigation(failure);
     return handled || failure.error == platform::LoadError::cancelled ? TRUE : FALSE;
 }

@@ -42,7 +42,10 @@ LoadError errorByDomain(std::string_view domain, int code) {
     if (domain == "g-io-error-quark") {
         switch (code) {
             case G_IO_ERROR_CANCELLED:
-                return LoadError::cancelled;
+                // WebKit tells a load it replaced by its own code (above). GIO's comes where the
+                // connection itself gave up, at times in place of a refused handshake: nothing
+                // replaces that load, and the page's state must hear that it failed.
+                return LoadError::connectionLost;
             case G_IO_ERROR_HOST_NOT_FOUND:
                 return LoadError::hostNotFound;
             case G_IO_ERROR_CONNECTION_REFUSED:
