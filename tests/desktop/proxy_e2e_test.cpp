@@ -125,14 +125,17 @@ class ProxyE2eTest : public WebE2eTest {
         return waitUntil(
             [&] { return test::readFile(downloads_ / "report.txt") == "attachment body\n"; });
     }
+    // The first one comes with the app's first load, which takes a while on a busy machine.
     std::optional<std::string> dialog() const {
         std::optional<std::string> found;
-        waitUntil([&] {
-            const auto out =
-                xdotool({"search", "--onlyvisible", "--name", "^Authentication Required$"}).out;
-            if (!out.empty()) found = out.substr(0, out.find('\n'));
-            return found.has_value();
-        });
+        waitUntil(
+            [&] {
+                const auto out =
+                    xdotool({"search", "--onlyvisible", "--name", "^Authentication Required$"}).out;
+                if (!out.empty()) found = out.substr(0, out.find('\n'));
+                return found.has_value();
+            },
+            30s);
         return found;
     }
     void type(const std::string& text) {
