@@ -216,10 +216,7 @@ gboolean WebSignals::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* failin
     if (failure.error == platform::LoadError::badCertificate && note && note->url == failure.url) {
         failure.certificate = note->fault;
     }
-    // A cancelled load shows nothing: WebKit's page of an error it does not count as its own
-    // cancellation, with the failed address, would stand for the hub.
-    const bool handled = signals->navigation_->didFailNavigation(failure);
-    return handled || failure.error == platform::LoadError::cancelled ? TRUE : FALSE;
+    return signals->navigation_->didFailNavigation(failure) ? TRUE : FALSE;
 }
 
 // The main frame's certificate did not verify. Only noted: answering FALSE lets WebKit go on to
